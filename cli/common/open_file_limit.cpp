@@ -1,0 +1,14 @@
+#include "common/open_file_limit.h"
+
+#include <sys/resource.h>
+
+namespace talvoctl {
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit); // the old limit stays when this is refused
+}
+
+} // namespace talvoctl
