@@ -6,6 +6,7 @@
 #include "common/command.h"
 #include "common/device_states.h"
 #include "common/failure.h"
+#include "korvel_version.h"
 
 namespace talvoctl {
 namespace {
@@ -127,7 +128,7 @@ int RunCommand(const std::vector<Command> &commands, const std::vector<std::stri
     ParsedArgs global;
     std::vector<std::string> rest = TakeGlobalOptions(args, GlobalOptions(), global);
     if (global.Has("version")) {
-        std::printf("talvoctl 1.0 (KORVEL)\n");
+        std::printf("talvoctl %s (KORVEL)\n", KORVEL_VERSION);
         return kExitOk;
     }
     if (rest.empty() || rest[0] == "help") {

@@ -1,5 +1,6 @@
 #include "app/qm_app.h"
 
+#include "app/command_line.h"
 #include "app/login_dlg.h"
 #include "common/open_file_limit.h"
 #include "korvel.h"
@@ -13,6 +14,7 @@ CQMApp::CQMApp(int &argc, char **argv) : QApplication(argc, argv) {
 }
 
 int CQMApp::Run() {
+    if (std::optional<int> status = AnswerCommandLine(arguments())) return *status;
     RaiseOpenFileLimit();
     ZR_QM_Init(); // a failed start shows at log-in, which the library then refuses
     {

@@ -38,23 +38,25 @@ const QIcon &StateIconImage(int index) {
 const QIcon &ProgramIcon() {
     static const QIcon icon = [] {
         QIcon result;
-        for (int size : {16, 32, 48}) {
-            QPixmap pixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setBrush(QColor(30, 90, 170));
-            painter.setPen(Qt::NoPen);
-            painter.drawRoundedRect(QRectF(1, size * 0.15, size - 2, size * 0.6), size * 0.08, size * 0.08);
-            painter.setBrush(QColor(220, 235, 250));
-            painter.drawRect(QRectF(size * 0.15, size * 0.25, size * 0.7, size * 0.4));
-            painter.setBrush(QColor(30, 90, 170));
-            painter.drawRect(QRectF(size * 0.4, size * 0.75, size * 0.2, size * 0.12));
-            result.addPixmap(pixmap);
-        }
+        for (int size : {16, 32, 48}) result.addPixmap(ProgramIconPixmap(size));
         return result;
     }();
     return icon;
+}
+
+QPixmap ProgramIconPixmap(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(30, 90, 170));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, size * 0.15, size - 2, size * 0.6), size * 0.08, size * 0.08);
+    painter.setBrush(QColor(220, 235, 250));
+    painter.drawRect(QRectF(size * 0.15, size * 0.25, size * 0.7, size * 0.4));
+    painter.setBrush(QColor(30, 90, 170));
+    painter.drawRect(QRectF(size * 0.4, size * 0.75, size * 0.2, size * 0.12));
+    return pixmap;
 }
 
 } // namespace talvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace talvo {
 
@@ -10,5 +11,9 @@ namespace talvo {
 const QIcon &StateIconImage(int index);
 
 const QIcon &ProgramIcon();
+
+// The program icon drawn at `size` x `size` pixels (the window icon holds 16,
+// 32 and 48; the installed icon theme takes more sizes).
+QPixmap ProgramIconPixmap(int size);
 
 } // namespace talvo

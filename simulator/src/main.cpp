@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "korvel_version.h"
 #include "talvo_sim/fleet.h"
 #include "testnet_guard.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr const char *kUsage =
     "usage: talvo-receiver-sim [--fleet FILE] [--count N] [--models mixed|MODEL] [--base 127.x.y.z]\n"
     "                          [--reboot-ms N] [--install-ms N] [--log-limit N] [--lively] [--quiet]\n"
+    "       talvo-receiver-sim --help | --version\n"
     "Serves simulated receivers, each on its own address (HTTP :80, command :50012), with\n"
     "discovery on 224.0.1.2:50000. Control commands on standard input ('help' lists them).\n"
     "--lively lets receivers start and end casts by themselves, with senders in host mode.\n"
@@ -110,9 +112,21 @@ void Serve(talvo_sim::Fleet &fleet, int signals) {
     }
 }
 
+// --help and --version answer without opening anything, so they work outside
+// the test network too.
+bool AnswersAlone(int argc, char **argv) {
+    if (argc != 2) return false;
+    std::string arg = argv[1];
+    if (arg == "--version") std::cout << "talvo-receiver-sim " << KORVEL_VERSION << " (KORVEL)\n";
+    else if (arg == "--help" || arg == "-h") std::cout << kUsage;
+    else return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (AnswersAlone(argc, argv)) return 0;
     korvel::testing::RequireTestNetwork("talvo-receiver-sim");
     Options options;
     try {
