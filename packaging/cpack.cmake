@@ -92,7 +92,7 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/debian/service/postrm)
 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SUGGESTS "iproute2, util-linux")
+set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SUGGESTS iproute2)
 set(CPACK_DEBIAN_SIMULATOR_DESCRIPTION "simulated fleet of TALVO display receivers, for tests
 talvo-receiver-sim serves a whole fleet of simulated TALVO receivers from one
 process, each on its own 127.x.y.z address with its web service, reboot

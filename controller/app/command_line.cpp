@@ -28,6 +28,9 @@ std::optional<int> AnswerCommandLine(const QStringList &arguments) {
         std::printf("talvo-controller %s (KORVEL)\n", KORVEL_VERSION);
         return 0;
     }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        parser.process(arguments); // Qt's own help with its options; ends the process
+    }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;

@@ -12,6 +12,13 @@
 
 namespace {
 
+// Only failures are worth printing at build time: the offscreen platform's
+// note on a missing runtime folder is dropped.
+void PrintMessage(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QLatin1String("QStandardPaths:"))) return;
+    std::fprintf(stderr, "talvo-render-icon: %s\n", qPrintable(message));
+}
+
 bool WriteIcon(const QString &theme_dir, int size) {
     const QString folder = QStringLiteral("%1/%2x%2/apps").arg(theme_dir).arg(size);
     const QString file = folder + QStringLiteral("/talvo-controller.png");
@@ -29,6 +36,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: talvo-render-icon OUTDIR SIZE...\n");
         return 2;
     }
+    qInstallMessageHandler(PrintMessage);
     QGuiApplication app(argc, argv);
     for (int i = 2; i < argc; ++i) {
         char *end = nullptr;
