@@ -32,6 +32,15 @@ public:
     // Also creates "admin" (password "pelun", type 0) when it is missing.
     int LoadAccounts();
 
+    // Before the loads: removes the temporary files that saves interrupted
+    // by a crash or a kill left beside the stores (logged).
+    void RemoveStaleTemporaryFiles();
+    // After the loads: a device whose group is not in the group list would
+    // drop out of every group view, so its group is added to the list again
+    // (logged) and the group store saved. The default group is left to the
+    // front ends, which always show it.
+    void RestoreMissingGroups();
+
     // 0, -1 (listing or writing failed) or ZR_QM_ERR_NO_MEMORY; logged.
     int SaveDevices();
     int SaveGroups();
