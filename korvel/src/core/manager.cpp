@@ -70,10 +70,7 @@ int Manager::LoadStores() {
     return result;
 }
 
-void Manager::SaveStores() {
-    stores_.SaveDevices();
-    stores_.SaveGroups();
-}
+void Manager::SaveStores() { stores_.SaveAtStop(); }
 
 void Manager::ClearAll() {
     managed_.Clear();
