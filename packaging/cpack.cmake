@@ -23,6 +23,13 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
+# A package's own control files (maintainer scripts, triggers) from
+# debian/FOLDER/.
+macro(korvel_control_files component folder)
+    set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${ARGN})
+    list(TRANSFORM CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/debian/${folder}/)
+endmacro()
+
 foreach(component IN LISTS packaged_components)
     string(TOUPPER ${component} upper)
     set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${KORVEL_PACKAGE_${component}})
@@ -38,10 +45,7 @@ refresh and a batch engine.
 .
 This package holds the shared library and its JSON mapping component.")
 # ldconfig runs through the dpkg trigger, not from maintainer scripts.
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
-    ${CMAKE_CURRENT_SOURCE_DIR}/debian/library/triggers
-    ${CMAKE_CURRENT_SOURCE_DIR}/debian/library/postinst
-    ${CMAKE_CURRENT_SOURCE_DIR}/debian/library/postrm)
+korvel_control_files(LIBRARY library triggers postinst postrm)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
@@ -86,10 +90,7 @@ availability, and offers an HTTP API and Prometheus metrics.
 .
 It runs as the system user talvod with its data in /var/lib/talvod; the
 service is not started until the administrator enables it.")
-set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
-    ${CMAKE_CURRENT_SOURCE_DIR}/debian/service/postinst
-    ${CMAKE_CURRENT_SOURCE_DIR}/debian/service/prerm
-    ${CMAKE_CURRENT_SOURCE_DIR}/debian/service/postrm)
+korvel_control_files(SERVICE service postinst prerm postrm)
 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_SUGGESTS iproute2)
