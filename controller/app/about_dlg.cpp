@@ -39,6 +39,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent) {
     grid->setHorizontalSpacing(20);
     grid->addWidget(icon, 0, 0, Qt::AlignTop);
     grid->addLayout(text, 0, 1);
+    grid->setColumnMinimumWidth(1, 220);
     grid->addWidget(buttons, 1, 0, 1, 2);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -12,10 +12,17 @@ namespace {
 
 // The style of the tree: the program's style, except that branches are drawn
 // by the "Windows" style, which draws lines and buttons where others draw
-// arrows or nothing.
+// arrows or nothing, and that a selected node's highlight leaves its branch
+// alone, so that its button stays readable.
 class TreeLineStyle : public QProxyStyle {
 public:
     TreeLineStyle() : lines_(QStyleFactory::create(QStringLiteral("Windows"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *answer) const override {
+        if (hint == SH_ItemView_ShowDecorationSelected) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override {
