@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -224,12 +227,23 @@ TEST_F(ActionsTest, AboutEntryAndF1OpenTheAboutBoxForEveryOperator) {
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        QAction *about = window->AboutAction();
-        EXPECT_EQ(about->text(), QStringLiteral("TALVO controller(&A)..."));
-        EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
-        EXPECT_EQ(window->actions(), QList<QAction *>{about});
+        EXPECT_EQ(window->AboutAction()->text(), QStringLiteral("TALVO controller(&A)..."));
         const qsizetype opened = windows_.Windows().size();
-        about->trigger();
+        QStringList entries; // of the menu a right click on a label of the window brings up
+        auto *watch = new QTimer(window.get());
+        QObject::connect(watch, &QTimer::timeout, [&, watch] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            watch->stop();
+            for (QAction *entry : menu->actions()) entries << entry->text();
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        watch->start(10);
+        QLabel *label = window->findChild<QLabel *>();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(label, &click);
+        EXPECT_EQ(entries, QStringList{QStringLiteral("TALVO controller(&A)...")});
         QTest::keyClick(window.get(), Qt::Key_F1);
         EXPECT_EQ(windows_.Windows().mid(opened), QStringList(2, QStringLiteral("about")));
         ASSERT_EQ(ZR_QM_Logout(), 0);
