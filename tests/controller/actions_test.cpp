@@ -229,6 +229,7 @@ TEST_F(ActionsTest, AboutEntryAndF1OpenTheAboutBoxForEveryOperator) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         EXPECT_EQ(window->AboutAction()->text(), QStringLiteral("TALVO controller(&A)..."));
         const qsizetype opened = windows_.Windows().size();
+        QTest::keyClick(window.get(), Qt::Key_F1); // while the window is active, before the menu takes the focus
         QStringList entries; // of the menu a right click on a label of the window brings up
         auto *watch = new QTimer(window.get());
         QObject::connect(watch, &QTimer::timeout, [&, watch] {
@@ -244,7 +245,6 @@ TEST_F(ActionsTest, AboutEntryAndF1OpenTheAboutBoxForEveryOperator) {
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(label, &click);
         EXPECT_EQ(entries, QStringList{QStringLiteral("TALVO controller(&A)...")});
-        QTest::keyClick(window.get(), Qt::Key_F1);
         EXPECT_EQ(windows_.Windows().mid(opened), QStringList(2, QStringLiteral("about")));
         ASSERT_EQ(ZR_QM_Logout(), 0);
     }
