@@ -6,10 +6,13 @@
 #include <numeric>
 
 #include "common/cp936.h"
+#include "common/log.h"
 #include "res/state_icons.h"
 
 namespace talvo {
 namespace {
+
+constexpr char kLogUnit[] = "QMDlg";
 
 struct ColumnDefinition {
     const char *header;
@@ -136,17 +139,27 @@ void DeviceListModel::AppendDevice(const DeviceInfo &record) {
     endInsertRows();
 }
 
-void DeviceListModel::UpdateDevice(int row, const DeviceInfo &record) {
-    if (!ValidRow(row)) return;
+bool DeviceListModel::CheckUpdatedRow(int row) const {
+    if (ValidRow(row)) return true;
+    TALVO_LOG("[%s]:[%d]row id illegal.\n");
+    return false;
+}
+
+void DeviceListModel::UpdateDevice(int row, const DeviceInfo *record) {
+    if (!CheckUpdatedRow(row)) return;
+    if (record == nullptr) {
+        TALVO_LOG("[%s]:[%d]third paramter is null.\n");
+        return;
+    }
     Row updated = rows_[static_cast<std::size_t>(row)];
-    FillInformation(updated, record);
+    FillInformation(updated, *record);
     if (updated.bytes == rows_[static_cast<std::size_t>(row)].bytes) return;
     rows_[static_cast<std::size_t>(row)] = std::move(updated);
     EmitRowChanged(row, kGroupColumn, kRebootColumn);
 }
 
 void DeviceListModel::SetState(int row, const QByteArray &name, StateIcon icon) {
-    if (!ValidRow(row)) return;
+    if (!CheckUpdatedRow(row)) return;
     Row &target = rows_[static_cast<std::size_t>(row)];
     bool changed = SetCell(target, kStateColumn, name);
     if (target.icon != icon) {
@@ -156,9 +169,14 @@ void DeviceListModel::SetState(int row, const QByteArray &name, StateIcon icon) 
     if (changed) EmitRowChanged(row, kStateColumn, kStateColumn);
 }
 
-void DeviceListModel::SetCellText(int row, int column, const QByteArray &bytes) {
-    if (!ValidRow(row) || column <= kTickColumn || column >= kColumnCount) return;
-    if (SetCell(rows_[static_cast<std::size_t>(row)], column, bytes)) EmitRowChanged(row, column, column);
+void DeviceListModel::SetCellText(int row, int column, const char *text) {
+    if (!CheckUpdatedRow(row)) return;
+    if (text == nullptr) {
+        TALVO_LOG("[%s]:[%d]third paramter is null.\n");
+        return;
+    }
+    if (column <= kTickColumn || column >= kColumnCount) return;
+    if (SetCell(rows_[static_cast<std::size_t>(row)], column, QByteArray(text))) EmitRowChanged(row, column, column);
 }
 
 void DeviceListModel::RemoveDevice(int row) {

@@ -54,11 +54,15 @@ public:
     void SetDevices(const DeviceInfo *records, int count);
     // Adds a row at the end; its state cell stays empty.
     void AppendDevice(const DeviceInfo &record);
+    // Row updates. A row outside the list is logged ("row id illegal") and a
+    // missing record or text ("third paramter is null"); nothing changes then.
+    //
     // Rewrites the information columns of `row` (all but the MAC and the state).
-    void UpdateDevice(int row, const DeviceInfo &record);
+    void UpdateDevice(int row, const DeviceInfo *record);
     void SetState(int row, const QByteArray &name, StateIcon icon);
-    // Shows `bytes` in one text cell of `row` (the in-place editors' texts).
-    void SetCellText(int row, int column, const QByteArray &bytes);
+    // Shows `text` (code page 936) in one text cell of `row` (the in-place
+    // editors' texts); the tick column holds no text.
+    void SetCellText(int row, int column, const char *text);
     void RemoveDevice(int row);
 
     QByteArray Mac(int row) const { return Cell(row, kMacColumn); }
@@ -91,6 +95,8 @@ private:
     static void FillInformation(Row &row, const DeviceInfo &record);
     static bool SetCell(Row &row, int column, const QByteArray &bytes);
     bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    // ValidRow, logging a row outside the list.
+    bool CheckUpdatedRow(int row) const;
     void EmitRowChanged(int row, int first, int last);
 
     std::vector<Row> rows_;

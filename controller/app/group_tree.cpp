@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/cp936.h"
+#include "common/list_lines.h"
 #include "common/log.h"
 
 namespace talvo {
@@ -20,7 +21,7 @@ constexpr Qt::ItemFlags kNodeFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | 
 GroupTree::GroupTree(QWidget *parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
-    setRootIsDecorated(true);
+    DrawTreeLines(*this);
     setSelectionMode(QAbstractItemView::SingleSelection);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(200, 200, 200));

@@ -1,6 +1,7 @@
 // The main window: its controls, layout, start and end.
 #include "app/qm_dlg.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -15,7 +16,9 @@
 #include "app/row_editors.h"
 #include "common/column_widths.h"
 #include "common/log.h"
+#include "common/program_version.h"
 #include "common/prompt.h"
+#include "common/system_menu.h"
 #include "res/state_icons.h"
 
 namespace talvo {
@@ -50,6 +53,7 @@ CQMDlg::CQMDlg(QWidget *parent) : QDialog(parent) {
     setSizeGripEnabled(true);
     setMinimumSize(800, 450);
     resize(1180, 660);
+    AddAboutEntry();
 
     BuildControls();
     BuildLayout();
@@ -111,7 +115,7 @@ void CQMDlg::BuildControls() {
     casting_ = NumberBox("casting", this);
     offline_ = NumberBox("offline", this);
     rows_ = NumberBox("rows", this);
-    version_ = Label("版本：1.3.4", this);
+    version_ = new QLabel(QStringLiteral("版本：%1").arg(QString::fromUtf8(kProgramVersion)), this);
 }
 
 void CQMDlg::BuildLayout() {
@@ -169,6 +173,31 @@ void CQMDlg::ConnectControls() {
     connect(&state_timer_, &QTimer::timeout, this, &CQMDlg::OnStateTimer);
     connect(&display_timer_, &QTimer::timeout, this, &CQMDlg::OnDisplayTimer);
 }
+
+// The about entry: the last entry of the system menu, after a separator,
+// where the platform has one, and everywhere the window's own context menu
+// and F1. Offered to every operator.
+void CQMDlg::AddAboutEntry() {
+    const QString text = QStringLiteral("TALVO controller(&A)...");
+    about_ = new QAction(text, this);
+    about_->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(about_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(about_, &QAction::triggered, this, &CQMDlg::OnAbout);
+    if constexpr (kPlatformHasSystemMenu) // the native window exists from here on
+        AppendAboutToSystemMenu(static_cast<std::uintptr_t>(winId()), reinterpret_cast<const char16_t *>(text.utf16()));
+}
+
+bool CQMDlg::nativeEvent(const QByteArray &event_type, void *message, qintptr *result) {
+    if (IsAboutSystemCommand(event_type.constData(), message)) {
+        OnAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(event_type, message, result);
+}
+
+void CQMDlg::OnAbout() { Windows().About(*this); }
 
 void CQMDlg::ApplyUserType() {
     int type = ZR_QM_GetCurUserType();

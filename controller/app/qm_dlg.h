@@ -18,6 +18,7 @@
 #include "app/window_opener.h"
 #include "korvel.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,11 @@ public:
     // the notice "注销失败！" when the library refuses.
     bool LogOut();
 
+    // "TALVO controller(&A)...": opens the about box. The window's context
+    // menu (a right click outside the list and the tree) offers it, F1 runs
+    // it, and on Windows it is also the last entry of the system menu.
+    QAction *AboutAction() const { return about_; }
+
     DeviceListModel &DeviceList() { return *model_; }
     QTableView *DeviceListView() const { return list_; }
     GroupTree *Groups() const { return tree_; }
@@ -90,6 +96,7 @@ public slots:
     void OnSearch();
     void OnManualAdd();
     void OnUserAdministration();
+    void OnAbout();
     void OnLogOutClicked();
     void OnPreviousPage();
     void OnNextPage();
@@ -103,11 +110,13 @@ protected:
     void reject() override;                       // Escape
     void keyPressEvent(QKeyEvent *event) override; // Enter commits the row editors
     void showEvent(QShowEvent *event) override;
+    bool nativeEvent(const QByteArray &event_type, void *message, qintptr *result) override;
 
 private:
     void BuildControls();
     void BuildLayout();
     void ConnectControls();
+    void AddAboutEntry();
     void ApplyUserType();
     void SizeColumnsOnce();
     void StartTimers();
@@ -145,6 +154,7 @@ private:
     QLineEdit *offline_ = nullptr;
     QLineEdit *rows_ = nullptr;
     QLabel *version_ = nullptr;
+    QAction *about_ = nullptr;
 
     QTimer state_timer_;
     QTimer display_timer_;

@@ -42,7 +42,7 @@ void CQMDlg::OnMoveToGroup(int index) {
     for (const QModelIndex &row : selected) {
         if (ZR_QM_MoveDevToNewGroup(model_->Mac(row.row()).constData(), group.constData()) < 0)
             TALVO_LOG("[%s]:[%d]ZR_QM_MoveDevToNewGroup failed.\n");
-        model_->SetCellText(row.row(), DeviceListModel::kGroupColumn, group);
+        model_->SetCellText(row.row(), DeviceListModel::kGroupColumn, group.constData());
     }
     if (selected.isEmpty()) return;
     FillPage(Page::First);

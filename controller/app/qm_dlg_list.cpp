@@ -109,7 +109,7 @@ void CQMDlg::RefreshRows() {
             TALVO_LOG("[%s]:[%d]get deivce infomation failed.\n");
             continue;
         }
-        model_->UpdateDevice(row, info);
+        model_->UpdateDevice(row, &info);
     }
 }
 

@@ -198,7 +198,7 @@ void RowEditors::CloseGroup() {
 }
 
 void RowEditors::Close(QWidget *editor, const QPersistentModelIndex &cell, const QString &text) {
-    if (cell.isValid()) model_->SetCellText(cell.row(), cell.column(), ToCp936(text));
+    if (cell.isValid()) model_->SetCellText(cell.row(), cell.column(), ToCp936(text).constData());
     const QWidget *focused = QApplication::focusWidget();
     const bool had_focus = Within(focused, editor);
     editor->removeEventFilter(this);

@@ -17,6 +17,7 @@
 #include "common/busy_cursor.h"
 #include "common/column_widths.h"
 #include "common/cp936.h"
+#include "common/list_lines.h"
 #include "common/log.h"
 #include "common/prompt.h"
 #include "common/ui_clock.h"
@@ -83,7 +84,7 @@ void CSearchDeviceListDlg::BuildLayout() {
     list_->setAllColumnsShowFocus(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }")); // grid lines
+    ShowGridLines(*list_);
     QStringList headers;
     for (int column = 0; column < kColumnCount; ++column) {
         headers << QString::fromUtf8(kColumns[column].header);

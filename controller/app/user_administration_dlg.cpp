@@ -15,6 +15,7 @@
 #include "app/user_pwd_modify_dlg.h"
 #include "common/column_widths.h"
 #include "common/cp936.h"
+#include "common/list_lines.h"
 #include "common/log.h"
 #include "common/prompt.h"
 
@@ -47,6 +48,7 @@ void CUserAdministrationDlg::BuildLayout() {
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ShowGridLines(*list_);
     list_->setHeaderLabels({QStringLiteral("用户名称"), QStringLiteral("用户类型"), QStringLiteral("用户密码")});
     list_->header()->setSectionsMovable(true);
     list_->header()->setDefaultAlignment(Qt::AlignCenter);

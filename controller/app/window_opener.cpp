@@ -1,5 +1,6 @@
 #include "app/window_opener.h"
 
+#include "app/about_dlg.h"
 #include "app/add_device_dlg.h"
 #include "app/dev_status_dlg.h"
 #include "app/qm_dlg.h"
@@ -43,6 +44,11 @@ void WindowOpener::UserAdministration(CQMDlg &owner) {
 
 void WindowOpener::ChangeOwnPassword(CQMDlg &owner) {
     CUserPwdModifyDlg window(&owner, &owner);
+    window.exec();
+}
+
+void WindowOpener::About(CQMDlg &owner) {
+    CAboutDlg window(&owner);
     window.exec();
 }
 

@@ -25,6 +25,8 @@ public:
     virtual void UserAdministration(CQMDlg &owner);
     // Change of the operator's own password (administrators, ordinary users).
     virtual void ChangeOwnPassword(CQMDlg &owner);
+    // The about box.
+    virtual void About(CQMDlg &owner);
 };
 
 // The opener in use; SetWindowOpener(nullptr) restores the program's own.

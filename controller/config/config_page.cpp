@@ -55,6 +55,8 @@ void CloseConfigurationWindow(QWidget *page) {
 
 bool IsTrueText(const char *field) { return QByteArray(field).compare("true", Qt::CaseInsensitive) == 0; }
 
+bool IsExactlyTrue(const char *field) { return QByteArray(field) == "true"; }
+
 QByteArray TrueFalse(bool on) { return on ? QByteArray("true") : QByteArray("false"); }
 
 QPushButton *PageButton(const QString &text, QWidget *page) {

@@ -46,8 +46,11 @@ template <class Call> int Blocking(Call &&call) {
     return call();
 }
 
-// A flag field that reads "true", letter case ignored.
+// A flag field that reads "true", letter case ignored (the network page's
+// hotspot and DHCP flags).
 bool IsTrueText(const char *field);
+// A flag field that reads exactly "true" (the video output page's flags).
+bool IsExactlyTrue(const char *field);
 // The text of a flag field.
 QByteArray TrueFalse(bool on);
 

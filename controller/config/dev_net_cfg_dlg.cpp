@@ -185,7 +185,9 @@ void CDevNetCfgDlg::ShowValues(const NetConfig &config) {
 
 // A band the page does not know leaves band and channels as they were. The
 // channel is looked up among the 2.4 GHz channels first, then the 5 GHz ones,
-// and chosen by its place in the list.
+// and chosen by its place in the list: a place beyond the list shown (a
+// 2.4 GHz channel above 9 on the 5 GHz band) leaves no channel chosen, and
+// Save then leaves the device's channel as it is.
 void CDevNetCfgDlg::SelectBandAndChannel(const QByteArray &band, const QByteArray &channel) {
     const int band_index = FindChoice(kBands, band);
     if (band_index >= 0) {
@@ -195,7 +197,7 @@ void CDevNetCfgDlg::SelectBandAndChannel(const QByteArray &band, const QByteArra
     const QString text = QString::fromLatin1(channel);
     int index = BandChannels(0).indexOf(text);
     if (index < 0) index = BandChannels(1).indexOf(text);
-    if (index >= 0 && index < ui_.channel->count()) ui_.channel->setCurrentIndex(index);
+    if (index >= 0) ui_.channel->setCurrentIndex(index < ui_.channel->count() ? index : -1);
 }
 
 void CDevNetCfgDlg::ShowSections(const NetSections &sections) {
@@ -282,6 +284,7 @@ bool CDevNetCfgDlg::FillHotspot(NetConfig &next, const QByteArray &mac) {
     WriteField(next.wifi_on, QByteArray("true"));
     const int band = ui_.band->currentIndex();
     WriteField(next.wifi_fre, QByteArray(ChoiceValue(kBands, band)));
+    // No channel chosen: the device keeps its channel.
     const QStringList &channels = BandChannels(band);
     const int channel = ui_.channel->currentIndex();
     if (channel >= 0 && channel < channels.size()) WriteField(next.wifi_channel, channels[channel]);

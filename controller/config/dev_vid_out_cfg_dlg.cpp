@@ -147,12 +147,12 @@ void CDevVidOutCfgDlg::ShowValues(const QByteArray &model, const VideoOutConfig 
     SelectValue(ui_.display_mode, FieldBytes(config.display_mode));
     SelectValue(ui_.rotation, FieldBytes(config.rotate_str));
     if (IsOneOf(model, {"TALVO_JX", "TALVO_SX", "TALVO_TX"})) {
-        ui_.osd_on->setChecked(IsTrueText(config.osd_on));
+        ui_.osd_on->setChecked(IsExactlyTrue(config.osd_on));
         OnOsdClicked();
-        ui_.auto_fullscreen->setChecked(IsTrueText(config.auto_fullscreen));
+        ui_.auto_fullscreen->setChecked(IsExactlyTrue(config.auto_fullscreen));
     }
     if (IsOneOf(model, {"TALVO_SX", "TALVO_TX"})) {
-        ui_.auto_shutdown->setChecked(IsTrueText(config.auto_shutdown));
+        ui_.auto_shutdown->setChecked(IsExactlyTrue(config.auto_shutdown));
         ui_.shutdown_seconds->setText(FieldText(config.auto_shutdown_sec));
         OnAutoShutdownClicked();
     }

@@ -1,15 +1,21 @@
 // The main window's actions: the checks before a single-device window opens,
-// the context menu, batch, delete, search, user windows, log out, exit,
-// Escape, and the ordinary user's reduced window.
+// the context menu, batch, delete, search, user windows, the about box, log
+// out, exit, Escape, and the ordinary user's reduced window.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
+#include "app/about_dlg.h"
 #include "app/qm_dlg.h"
 #include "common/cp936.h"
 #include "controller_fixture.h"
@@ -206,6 +212,66 @@ TEST_F(ActionsTest, UserButtonOpensAdministrationForTheSuperAdministratorAndPass
     }
     EXPECT_EQ(windows_.Windows(),
               (QStringList{QStringLiteral("users"), QStringLiteral("password"), QStringLiteral("password")}));
+}
+
+// The about entry is the window's own context menu (a right click beside
+// the list and the tree) and F1, for every operator; on Windows also the
+// system menu.
+TEST_F(ActionsTest, AboutEntryAndF1OpenTheAboutBoxForEveryOperator) {
+    StartLibrary();
+    ASSERT_EQ(ZR_QM_AddUser("viewer", "viewer123", ZR_QM_USER_ORDINARY), 0);
+    for (const auto &[user, password] : {std::pair{"admin", "pelun"}, std::pair{"viewer", "viewer123"}}) {
+        SCOPED_TRACE(user);
+        LogIn(user, password);
+        auto window = OpenMainWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(window->AboutAction()->text(), QStringLiteral("TALVO controller(&A)..."));
+        const qsizetype opened = windows_.Windows().size();
+        QTest::keyClick(window.get(), Qt::Key_F1); // while the window is active, before the menu takes the focus
+        QStringList entries; // of the menu a right click on a label of the window brings up
+        auto *watch = new QTimer(window.get());
+        QObject::connect(watch, &QTimer::timeout, [&, watch] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            watch->stop();
+            for (QAction *entry : menu->actions()) entries << entry->text();
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        watch->start(10);
+        QLabel *label = window->findChild<QLabel *>();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(label, &click);
+        EXPECT_EQ(entries, QStringList{QStringLiteral("TALVO controller(&A)...")});
+        EXPECT_EQ(windows_.Windows().mid(opened), QStringList(2, QStringLiteral("about")));
+        ASSERT_EQ(ZR_QM_Logout(), 0);
+    }
+}
+
+TEST_F(ActionsTest, AboutBoxNamesTheProgramItsVersionAsTheMainWindowShowsItAndTheLibrarysVersion) {
+    StartLibrary();
+    LogIn();
+    auto window = OpenMainWindow();
+    QString shown_version;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("版本："))) shown_version = label->text();
+    EXPECT_EQ(shown_version, QStringLiteral("版本：1.3.4"));
+
+    SetWindowOpener(nullptr);
+    bool seen = false;
+    WhenModal<CAboutDlg>([&](CAboutDlg &about) {
+        seen = true;
+        EXPECT_EQ(about.parentWidget(), window.get());
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 TALVO controller"));
+        EXPECT_EQ(about.Lines(), (QStringList{QStringLiteral("TALVO controller"), shown_version,
+                                              QStringLiteral("KORVEL 库版本：" KORVEL_LIBRARY_VERSION)}));
+        FindButton(&about, QStringLiteral("确定"))->click();
+    });
+    window->AboutAction()->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(window->findChildren<CAboutDlg *>().isEmpty());
 }
 
 TEST_F(ActionsTest, ManualAddOpensItsWindow) {

@@ -150,6 +150,49 @@ TEST_F(NetPageTest, ChoosingABandRefillsTheChannelsAndSelectsTheFirst) {
     EXPECT_EQ(sent.at("wifi_channel"), "165");
 }
 
+// A channel is chosen by its place in the 2.4 GHz list (else the 5 GHz
+// list); a place beyond the list of the band shown leaves no channel chosen,
+// and Save then leaves the device's channel alone.
+TEST_F(NetPageTest, AChannelBeyondTheBandsListLeavesNoneChosenAndSaveKeepsTheDevicesChannel) {
+    struct Case {
+        const char *band;
+        const char *channel;
+        const char *shown; // nullptr: no channel chosen
+    };
+    const Case cases[] = {
+        {"g5", "11", nullptr},  // place 10 of nine 5 GHz channels
+        {"g5", "10", nullptr},  // place 9
+        {"g5", "9", "165"},     // place 8, the last one
+        {"g5", "149", "149"},
+        {"g2_4", "165", "9"},   // place 8 of the 5 GHz list
+        {"g5", "200", "36"},    // in neither list: the band's first channel stays
+    };
+    auto page = OpenWith({});
+    const auto &ui = page->Ui();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.band) + " " + c.channel);
+        Fleet().SetSetting(mac_, kNetSettings, "wifi_fre", c.band);
+        Fleet().SetSetting(mac_, kNetSettings, "wifi_channel", c.channel);
+        page->Load();
+        if (c.shown == nullptr) {
+            EXPECT_EQ(ui.channel->currentIndex(), -1);
+        } else {
+            EXPECT_EQ(ui.channel->currentText(), QString::fromUtf8(c.shown));
+        }
+        ClearRequests();
+        ui.save->click();
+        SentFields sent = OnlySave(kNetSettings);
+        EXPECT_EQ(sent.at("wifi_fre"), c.band);
+        if (c.shown == nullptr) {
+            EXPECT_EQ(sent.count("wifi_channel"), 0u);
+            EXPECT_EQ(Fleet().GetSettings(mac_, kNetSettings).at("wifi_channel"), c.channel);
+        } else {
+            EXPECT_EQ(sent.at("wifi_channel"), c.shown);
+        }
+    }
+    EXPECT_TRUE(prompts_.Texts().filter(QStringLiteral("保存失败")).isEmpty());
+}
+
 TEST_F(NetPageTest, TheSignalRowAndItsFieldAreLeftOutForTalvoMx) {
     const talvo_sim::Settings net = {{"wifi_signal_strength", "20"}};
     Start({Receiver("TALVO_MX", {{kNetSettings, net}}, 1), Receiver("TALVO_SX", {{kNetSettings, net}}, 2)});

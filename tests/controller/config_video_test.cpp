@@ -218,6 +218,41 @@ TEST_F(VideoPageTest, OsdAndAutoShutDownTogglesDecideWhatIsSent) {
     EXPECT_EQ(OnlySave(kVideoOut).at("auto_shutdown_sec"), "45");
 }
 
+// Unlike the network page's flags, these three are on only for "true" as
+// written: any other spelling leaves the box unticked.
+TEST_F(VideoPageTest, FlagsAreTickedOnlyForExactlyTrue) {
+    Start(Receiver("TALVO_SX", {{kVideoOut, kStored}}));
+    auto page = OpenPage<CDevVidOutCfgDlg>();
+    const auto &ui = page->Ui();
+    const std::pair<const char *, QCheckBox *CDevVidOutCfgDlg::Controls::*> flags[] = {
+        {"osd_on", &CDevVidOutCfgDlg::Controls::osd_on},
+        {"auto_fullscreen", &CDevVidOutCfgDlg::Controls::auto_fullscreen},
+        {"auto_shutdown", &CDevVidOutCfgDlg::Controls::auto_shutdown},
+    };
+    const std::pair<const char *, bool> texts[] = {
+        {"true", true}, {"TRUE", false}, {"True", false}, {"true ", false}, {"1", false}, {"", false}};
+    for (const auto &[key, box] : flags) {
+        for (const auto &[text, ticked] : texts) {
+            SCOPED_TRACE(std::string(key) + " = \"" + text + "\"");
+            for (const auto &flag : flags) Fleet().SetSetting(mac_, kVideoOut, flag.first, "true");
+            Fleet().SetSetting(mac_, kVideoOut, key, text);
+            page->Load();
+            EXPECT_EQ((ui.*box)->isChecked(), ticked);
+            for (const auto &[other, other_box] : flags) {
+                if (other_box != box) {
+                    EXPECT_TRUE((ui.*other_box)->isChecked()) << other;
+                }
+            }
+        }
+    }
+    Fleet().SetSetting(mac_, kVideoOut, "osd_on", "True");
+    page->Load();
+    EXPECT_FALSE(ui.bars[Bar::kOsdTransparencyBar]->isEnabled()); // follows the unticked box
+    ClearRequests();
+    ui.save->click();
+    EXPECT_EQ(OnlySave(kVideoOut).at("osd_on"), "false");
+}
+
 TEST_F(VideoPageTest, TrackBarsShowTheirValuesAsPercentages) {
     Start(Receiver("TALVO_HX", {{kVideoOut, {{"input_vga_gain", "abc"}, {"sound_volume", "65"}}}}));
     auto page = OpenPage<CDevVidOutCfgDlg>();

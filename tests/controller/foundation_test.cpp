@@ -1,6 +1,6 @@
 // The program's foundation: the code page 936 boundary, durations, the five
-// cell comparisons with the list's sorting, the file dialog filter and the
-// real message boxes behind the prompt seam.
+// cell comparisons with the list's sorting and its refused row updates, the
+// file dialog filter and the real message boxes behind the prompt seam.
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
@@ -8,15 +8,18 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 #include "app/cell_compare.h"
 #include "app/device_list_model.h"
 #include "common/cp936.h"
 #include "common/file_chooser.h"
 #include "common/prompt.h"
+#include "program_log.h"
 
 namespace talvo {
 namespace {
@@ -159,6 +162,59 @@ TEST(DeviceListModelTest, SortsByColumnKeepingEqualRowsInOrderAndTicksWithTheirR
     EXPECT_EQ(model.TickedRows(), QList<int>{2}); // "A" is still the ticked one
     model.Sort(DeviceListModel::kTickColumn, true); // not sortable
     EXPECT_EQ(Macs(model), (QList<QByteArray>{"C", "B", "A", "D"}));
+}
+
+// Every cell, tick and icon of the model, to see that nothing changed.
+QStringList Snapshot(const DeviceListModel &model) {
+    QStringList cells;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        cells << QString::number(model.IsTicked(row)) << QString::number(model.Icon(row));
+        for (int column = 0; column < DeviceListModel::kColumnCount; ++column)
+            cells << QString::fromLatin1(model.Cell(row, column).toHex());
+    }
+    return cells;
+}
+
+TEST(DeviceListModelTest, RowUpdatesOutsideTheListOrWithoutTheirTextAreLoggedAndChangeNothing) {
+    DeviceListModel model;
+    const DeviceInfo devices[] = {Device("A", "1.3.4", 60), Device("B", "1.3.5", 120)};
+    model.SetDevices(devices, 2);
+    model.SetState(1, "\xD4\xCB\xD0\xD0", DeviceListModel::kGreenIcon); // "运行"
+    const QStringList before = Snapshot(model);
+    const DeviceInfo update = Device("A", "2.0.0", 7200);
+
+    const std::string row_text = "]row id illegal.\n", null_text = "]third paramter is null.\n";
+    struct Case {
+        const char *what;
+        std::function<void()> update;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"record of row -1", [&] { model.UpdateDevice(-1, &update); }, row_text},
+        {"record of the row after the last", [&] { model.UpdateDevice(2, &update); }, row_text},
+        {"no record", [&] { model.UpdateDevice(0, nullptr); }, null_text},
+        {"state of row -1", [&] { model.SetState(-1, "x", DeviceListModel::kGreyIcon); }, row_text},
+        {"state of row 2", [&] { model.SetState(2, "x", DeviceListModel::kGreyIcon); }, row_text},
+        {"text of row 2", [&] { model.SetCellText(2, DeviceListModel::kAliasColumn, "x"); }, row_text},
+        {"no text", [&] { model.SetCellText(0, DeviceListModel::kAliasColumn, nullptr); }, null_text},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy changes(&model, &DeviceListModel::dataChanged);
+        testing::ProgramLog log;
+        c.update();
+        EXPECT_EQ(log.Count(c.logged), 1) << c.what << ": " << log.Text();
+        EXPECT_EQ(log.Text().rfind("[QMDlg]:[", 0), 0u) << c.what; // the main window's unit
+        EXPECT_EQ(Snapshot(model), before) << c.what;
+        EXPECT_EQ(changes.count(), 0) << c.what;
+    }
+
+    testing::ProgramLog log;
+    model.UpdateDevice(0, &update);
+    model.SetCellText(1, DeviceListModel::kAliasColumn, "\xB4\xF3\xCC\xFC"); // "大厅"
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(model.Cell(0, DeviceListModel::kVersionColumn), "2.0.0");
+    EXPECT_EQ(model.Cell(0, DeviceListModel::kRunTimeColumn), "02:00:00");
+    EXPECT_EQ(model.Cell(1, DeviceListModel::kAliasColumn), "\xB4\xF3\xCC\xFC");
 }
 
 TEST(FileChooserTest, TurnsTheFilterIntoTheDialogsForm) {

@@ -1,6 +1,6 @@
-// Arranging groups and devices in the main window: the tree's context menu
-// (add, delete, rename through the label editor), the "移动到分组" submenu,
-// and the alias and group editors of the list's cells.
+// Arranging groups and devices in the main window: the tree's lines, its
+// context menu (add, delete, rename through the label editor), the
+// "移动到分组" submenu, and the alias and group editors of the list's cells.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -16,7 +16,9 @@
 #include "app/qm_dlg.h"
 #include "app/row_editors.h"
 #include "common/cp936.h"
+#include "common/list_lines.h"
 #include "controller_fixture.h"
+#include "drawn_lines.h"
 #include "korvel.h"
 
 namespace talvo::testing {
@@ -114,6 +116,27 @@ TEST_F(GroupTreeTest, DefaultGroupComesFirstWhereverTheLibraryListsIt) {
               (QStringList{QStringLiteral("默认分组"), QStringLiteral("会议室"), QStringLiteral("培训室")}));
     EXPECT_EQ(LibraryGroups().size(), 3); // nothing created
     EXPECT_TRUE(window->Groups()->IsRoot(window->Groups()->SelectedNode()));
+}
+
+// Lines from the root down past every group but the last, a line across to
+// each node, and a "-" box before the open root.
+TEST_F(GroupTreeTest, TheTreeDrawsLinesButtonsAndLinesAtTheRoot) {
+    StartWithGroups();
+    tree_->Root()->setExpanded(true);
+    EXPECT_TRUE(tree_->rootIsDecorated());
+    const BranchLines root = BranchOf(*tree_, tree_->indexFromItem(tree_->Root()), kTreeLineColour);
+    EXPECT_EQ(root.button_edge, 9);
+    EXPECT_EQ(root.down, 0); // the root has no sibling
+    EXPECT_GT(root.across, 0);
+    const int rows = tree_->Root()->childCount();
+    ASSERT_EQ(rows, 3);
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        const BranchLines group = BranchOf(*tree_, tree_->indexFromItem(tree_->Root()->child(row)), kTreeLineColour);
+        EXPECT_EQ(group.button_edge, 0); // groups have no children
+        EXPECT_EQ(group.down > 0, row + 1 < rows);
+        EXPECT_GT(group.across, 0);
+    }
 }
 
 TEST_F(GroupTreeTest, AddCreatesTheFirstFreeNewGroupNameAndSelectsIt) {

@@ -15,7 +15,9 @@
 #include "app/search_device_list_dlg.h"
 #include "common/cp936.h"
 #include "common/ip_address_edit.h"
+#include "common/list_lines.h"
 #include "controller_fixture.h"
+#include "drawn_lines.h"
 #include "korvel.h"
 
 namespace talvo::testing {
@@ -132,6 +134,28 @@ TEST_F(SearchAddTest, ResultsListTheAnsweringReceiversAndAddingAppendsEachToTheM
     DeviceInfo info{};
     EXPECT_EQ(ZR_QM_GetDeviceInfo(kSecond, &info), 0);
     EXPECT_TRUE(prompts_.Texts().isEmpty());
+}
+
+// Grid lines right of every cell and below every row; the check boxes keep
+// free rows above and below them inside the lines.
+TEST_F(SearchAddTest, ResultListHasGridLinesAndRoomAroundItsCheckBoxes) {
+    StartWithNewcomers();
+    Search();
+    CSearchDeviceListDlg results(window_.get());
+    results.show();
+    QTreeWidget *list = results.ResultList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    Tick(list->topLevelItem(1), true);
+    for (int row = 0; row < 2; ++row) {
+        for (int column : {int(Result::kTickColumn), int(Result::kSsidColumn)}) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << column);
+            const CellRoom room = RoomOf(*list, list->model()->index(row, column), kGridLineColour);
+            EXPECT_TRUE(room.line_right);
+            EXPECT_TRUE(room.line_below);
+            EXPECT_GE(room.above, kRowPadding);
+            EXPECT_GE(room.below, kRowPadding);
+        }
+    }
 }
 
 TEST_F(SearchAddTest, AnEmptyResultListAsksForADeviceFirst) {

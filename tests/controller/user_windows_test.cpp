@@ -19,7 +19,9 @@
 #include "app/user_administration_dlg.h"
 #include "app/user_modify_dlg.h"
 #include "app/user_pwd_modify_dlg.h"
+#include "common/list_lines.h"
 #include "controller_fixture.h"
+#include "drawn_lines.h"
 #include "korvel.h"
 
 namespace talvo::testing {
@@ -111,6 +113,11 @@ TEST_F(UserWindowsTest, AdministrationListsEveryAccountWithItsTypeAndAHiddenPass
     EXPECT_EQ(Rows(list, Account::kTypeColumn),
               (QStringList{QStringLiteral("超级管理员账号"), QStringLiteral("管理员账号"), QStringLiteral("普通账号"), ""}));
     EXPECT_EQ(Rows(list, Account::kPasswordColumn), QStringList(4, QStringLiteral("******")));
+    for (int column = 0; column < list->columnCount() - 1; ++column) { // grid lines
+        const CellRoom room = RoomOf(*list, list->model()->index(1, column), kGridLineColour);
+        EXPECT_TRUE(room.line_right) << column;
+        EXPECT_TRUE(room.line_below) << column;
+    }
 
     // An unknown type has no entry in the modify window: the first is chosen.
     Select(users, "odd");

@@ -85,6 +85,11 @@ void SingleDeviceWindows(Capture &capture, CQMDlg &main, const ShowcaseFleet &fl
         capture.WhileModal([&] { main.OnConfigure(); },
                            [&](QDialog &window) { SaveEveryTab(capture, window, name, 0, with_maintenance ? 9 : 4); });
     }
+    TickOnly(main, {fleet.StationMac()}); // the network page with the Wi-Fi card's section
+    capture.WhileModal([&] { main.OnConfigure(); }, [&](QDialog &window) {
+        Settle(600);
+        capture.Save(window, QStringLiteral("configuration_station"));
+    });
 }
 
 void BatchWindow(Capture &capture, CQMDlg &main, const ShowcaseFleet &fleet) {
@@ -109,6 +114,8 @@ void FleetWindows(Capture &capture, CQMDlg &main) {
                        [&](QDialog &window) { capture.Save(window, QStringLiteral("users")); });
     capture.WhileModal([&] { Windows().ChangeOwnPassword(main); },
                        [&](QDialog &window) { capture.Save(window, QStringLiteral("own_password")); });
+    capture.WhileModal([&] { main.OnAbout(); },
+                       [&](QDialog &window) { capture.Save(window, QStringLiteral("about")); });
 }
 
 std::unique_ptr<CQMDlg> ShownMainWindow() {

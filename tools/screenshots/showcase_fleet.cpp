@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kReceivers = 30;
 constexpr int kUnreachable = 2;
+constexpr int kStationReceiver = 9; // a TALVO_NX, idle
 
 // Group of the receiver at `index`, with an alias an operator would give it.
 struct Placement {
@@ -58,6 +59,15 @@ void ShowCastingSettings(talvo_sim::ReceiverConfig &r) {
                                          {"multi_display_multi_ip", "239.1.1.8"}};
 }
 
+// A Wi-Fi card joined to the building's router, and no wired port.
+void JoinRouter(talvo_sim::ReceiverConfig &r) {
+    talvo_sim::Settings &net = r.settings[talvo_sim::kNetSettings];
+    net["router_wifi_ssid"] = "Office-5G";
+    net["router_passwd"] = "office2026";
+    net["connect_status"] = "Connected";
+    net["wired_use_dhcp"] = "";
+}
+
 void Check(int result, const char *what) {
     if (result < 0) throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result));
 }
@@ -85,6 +95,7 @@ void ShowcaseFleet::AddReceivers() {
         r.run_time = 3600u * (i % 9) + 97u * i;
         r.settings[talvo_sim::kNetSettings]["wifi_ssid"] = "TALVO-" + r.mac.substr(12, 2) + r.mac.substr(15, 2);
         if (r.model == "TALVO_SX") ShowCastingSettings(r);
+        if (i == kStationReceiver) JoinRouter(r);
         if (r.state == "share")
             r.host_members = {{"192.168.49.20", "windows", "laptop-" + std::to_string(i), "true", "true", 1}};
         fleet_->Add(r);
@@ -150,8 +161,12 @@ void ShowcaseFleet::WaitForStates() const {
 
 std::string ShowcaseFleet::MacOf(const std::string &model) const {
     for (const ShowcaseDevice &device : devices_)
-        if (device.model == model) return device.mac;
-    throw std::out_of_range("no receiver of model " + model);
+        if (device.model == model &&
+            (device.expected_state == ZR_QM_STATE_IDLE || device.expected_state == ZR_QM_STATE_SHARE))
+            return device.mac;
+    throw std::out_of_range("no receiver of model " + model + " online");
 }
+
+std::string ShowcaseFleet::StationMac() const { return devices_.at(kStationReceiver).mac; }
 
 } // namespace talvo::screenshots

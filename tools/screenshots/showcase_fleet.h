@@ -24,8 +24,12 @@ public:
     // knows every state.
     void Start();
 
-    // The first managed receiver of `model`.
+    // The first managed receiver of `model` that is online and not in
+    // standby, so that the library reads its settings.
     std::string MacOf(const std::string &model) const;
+    // A receiver with a Wi-Fi card joined to a router and no wired port: its
+    // network page shows the station section.
+    std::string StationMac() const;
     const std::vector<ShowcaseDevice> &Devices() const { return devices_; }
 
 private:

@@ -81,6 +81,7 @@ public:
     void SearchResults(CQMDlg &owner) override { Record("search", owner); }
     void UserAdministration(CQMDlg &owner) override { Record("users", owner); }
     void ChangeOwnPassword(CQMDlg &owner) override { Record("password", owner); }
+    void About(CQMDlg &owner) override { Record("about", owner); }
 
     const std::vector<OpenedWindow> &Opened() const { return opened_; }
     QStringList Windows() const;

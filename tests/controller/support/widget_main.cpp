@@ -1,5 +1,6 @@
 // Main of the controller's widget tests: the test network only, Qt's
-// offscreen platform, and the program's own application object.
+// offscreen platform, log lines on standard error, and the program's own
+// application object.
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
@@ -26,6 +27,9 @@ void PrintMessage(QtMsgType type, const QMessageLogContext &, const QString &mes
 int main(int argc, char **argv) {
     korvel::testing::RequireTestNetwork(argv[0]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Log lines go to standard error, where ProgramLog reads them; the library
+    // decides this once, at its first line.
+    qputenv("KORVEL_DEBUG_OUTPUT", "1");
     qInstallMessageHandler(PrintMessage);
     ::testing::InitGoogleTest(&argc, argv);
     talvo::CQMApp app(argc, argv);
