@@ -20,6 +20,7 @@
 #include "common/cp936.h"
 #include "controller_fixture.h"
 #include "korvel.h"
+#include "korvel_version.h"
 
 namespace talvo::testing {
 namespace {
@@ -266,7 +267,7 @@ TEST_F(ActionsTest, AboutBoxNamesTheProgramItsVersionAsTheMainWindowShowsItAndTh
         EXPECT_EQ(about.parentWidget(), window.get());
         EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 TALVO controller"));
         EXPECT_EQ(about.Lines(), (QStringList{QStringLiteral("TALVO controller"), shown_version,
-                                              QStringLiteral("KORVEL 库版本：" KORVEL_LIBRARY_VERSION)}));
+                                              QStringLiteral("KORVEL 库版本：" KORVEL_VERSION)}));
         FindButton(&about, QStringLiteral("确定"))->click();
     });
     window->AboutAction()->trigger();
