@@ -7,6 +7,7 @@
 #include "core/group_list.h"
 #include "core/stores.h"
 #include "core/worker_tracker.h"
+#include "net/address_check.h"
 #include "net/multicast_channel.h"
 
 namespace korvel {
@@ -36,6 +37,7 @@ public:
     AccountList &Accounts() { return accounts_; }
     Stores &Store() { return stores_; }
     WorkerTracker &Workers() { return workers_; }
+    AddressChecks &AddressCheck() { return address_checks_; }
     MulticastState &Channel() { return multicast_; }
 
 private:
@@ -50,6 +52,7 @@ private:
     GroupList groups_;
     AccountList accounts_;
     Stores stores_{managed_, groups_, accounts_};
+    AddressChecks address_checks_; // before the tracker: its checks run on the tracker's threads
     WorkerTracker workers_;    // after the registries: its threads end before the devices go
     MulticastState multicast_; // last: its receive thread ends before the rest goes
 };
