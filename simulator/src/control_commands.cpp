@@ -45,6 +45,11 @@ const std::map<std::string, FaultType> &FaultNames() {
         {"frame-length", FaultType::FrameLength},
         {"result", FaultType::ResultText},
         {"silence", FaultType::Silence},
+        {"trickle", FaultType::Trickle},
+        {"flood", FaultType::Flood},
+        {"deep", FaultType::DeepNesting},
+        {"wrong-length", FaultType::WrongLength},
+        {"reset", FaultType::Reset},
     };
     return names;
 }
