@@ -25,8 +25,9 @@ public:
     // the store still loads would write a partial registry. 0 or -1.
     int Open();
 
-    // Stop steps before destruction: stop the discovery channel (first, so
-    // no handler saves the device store while the registries are emptied),
+    // Stop steps before destruction: end every running transfer (so no
+    // wait below waits for a receiver), stop the discovery channel (so no
+    // handler saves the device store while the registries are emptied),
     // wait for the worker threads that outlived their calls, save the
     // stores, empty the registries, groups and accounts.
     void Close();
