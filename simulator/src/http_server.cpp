@@ -289,13 +289,19 @@ void HttpServer::FloodNext(Pending &pending) {
     evbuffer_free(buffer);
 }
 
+// The next piece a millisecond after the last one was written: at most
+// 16 MB a second, plenty to show a reader that keeps what it reads, without
+// taking a whole processor.
 void HttpServer::OnFloodWritten(evhttp_connection *connection, void *self) {
     auto *server = static_cast<HttpServer *>(self);
     for (auto &[id, pending] : server->pending_) {
-        if (pending.connection == connection && pending.decision.action == HttpDecision::Action::Flood) {
-            server->FloodNext(pending);
-            return;
-        }
+        if (pending.connection != connection || pending.decision.action != HttpDecision::Action::Flood) continue;
+        const std::uint64_t flood = id;
+        pending.timer = server->loop_.After(std::chrono::milliseconds(1), [server, flood] {
+            auto found = server->pending_.find(flood);
+            if (found != server->pending_.end()) server->FloodNext(found->second);
+        });
+        return;
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(FaultTest, HostileAnswersAreSlowLongDeepMisframedOrCutOff) {
     fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Flood, 0, "", 1});
     HttpResult endless = Get(kAddress, path, cookie, 500);
     EXPECT_EQ(endless.code, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_GT(endless.body.size(), 1'000'000u) << "as fast as it is read, and never ending";
+    EXPECT_GT(endless.body.size(), 1'000'000u) << "16 KB a millisecond at most, and never ending";
 
     fleet.InjectFault(kMac, "dev_status", Fault{FaultType::DeepNesting, 3000, "", 1});
     HttpResult deep = Get(kAddress, path, cookie);

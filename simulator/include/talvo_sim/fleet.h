@@ -109,7 +109,7 @@ enum class FaultType {
     // Hostile answers (HTTP); the receiver does what the request asks
     Trickle,       // announce the answer's length, then send one byte every `value` ms (default 1000)
     Flood,         // answer 200 with a body of `value` bytes, or (0) a chunked body that never ends,
-                   // sent as fast as the peer reads it
+                   // in 16 KB pieces as fast as the peer reads them, at most one a millisecond
     DeepNesting,   // answer 200 with JSON arrays nested `value` levels deep (default 20000)
     WrongLength,   // announce `value` bytes more than the answer holds (negative: fewer)
     Reset,         // reset the connection (TCP RST) without answering
