@@ -123,6 +123,9 @@ HttpDecision Fleet::Impl::OnHttp(const std::string &mac, RequestRecord record, b
     case FaultType::Silence:
         decision.action = HttpDecision::Action::Hold;
         break;
+    case FaultType::Verbatim:
+        decision.body = fault.text;
+        break;
     case FaultType::ForeignMac:
         context.answer_mac = ForeignMac(fault);
         decision = FromAnswer(AnswerRequest(r, record, context));
@@ -202,6 +205,10 @@ TcpDecision Fleet::Impl::OnTcp(const std::string &mac, const std::string &payloa
     if (faulty) {
         switch (fault.type) {
         case FaultType::Silence: decision.action = TcpDecision::Action::Silence; return decision;
+        case FaultType::Verbatim:
+            decision.frame = fault.text;
+            if (decision.frame.empty()) decision.action = TcpDecision::Action::Close; // nothing to write
+            return decision;
         case FaultType::Close: decision.action = TcpDecision::Action::Close; return decision;
         case FaultType::FrameLength: decision.frame = FrameOfLength(fault.value); return decision;
         case FaultType::BrokenBody: decision.frame = Frame(Broken(RebootAnswer(r, message_name, result))); return decision;

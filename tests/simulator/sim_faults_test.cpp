@@ -137,6 +137,12 @@ TEST_F(FaultTest, HostileAnswersAreSlowLongDeepMisframedOrCutOff) {
     EXPECT_TRUE(reset.code == CURLE_RECV_ERROR || reset.code == CURLE_GOT_NOTHING) << reset.code;
     EXPECT_EQ(reset.status, 0);
 
+    const std::string verbatim("{\"err_code\":0,\0\"x", 16);
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Verbatim, 0, verbatim, 1});
+    HttpResult given = Get(kAddress, path, cookie);
+    EXPECT_EQ(given.status, 200);
+    EXPECT_EQ(given.body, verbatim) << "any bytes, as they are";
+
     EXPECT_EQ(Read("dev_status", cookie).body, normal) << "the receiver goes on serving";
 }
 

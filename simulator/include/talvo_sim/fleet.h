@@ -113,6 +113,9 @@ enum class FaultType {
     DeepNesting,   // answer 200 with JSON arrays nested `value` levels deep (default 20000)
     WrongLength,   // announce `value` bytes more than the answer holds (negative: fewer)
     Reset,         // reset the connection (TCP RST) without answering
+    // Any answer (fuzzing): the receiver does nothing of what is asked
+    Verbatim,      // HTTP: status 200 with the body `text`; TCP: the bytes `text` as they are, frame
+                   // included, then the connection closes
     // TCP command (kind "DeviceReboot")
     ForeignMsgName, // answer frame with MsgName `text` (default "DeviceReboot")
     FrameLength,    // announce a frame of `value` bytes (0, 4097, 5000, ...)
