@@ -32,6 +32,10 @@ public:
     // stores, empty the registries, groups and accounts.
     void Close();
 
+    // The stores' part of Open: stale temporary files go, the device, group
+    // and account stores load, missing groups come back. 0 or -1.
+    int LoadStores();
+
     DeviceMgr &Managed() { return managed_; }
     DeviceMgr &Search() { return search_; }
     GroupList &Groups() { return groups_; }
@@ -44,7 +48,6 @@ public:
 private:
     int StartDiscovery();
     void StopDiscovery();
-    int LoadStores();
     void SaveStores();
     void ClearAll();
 
