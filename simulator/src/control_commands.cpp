@@ -45,6 +45,12 @@ const std::map<std::string, FaultType> &FaultNames() {
         {"frame-length", FaultType::FrameLength},
         {"result", FaultType::ResultText},
         {"silence", FaultType::Silence},
+        {"trickle", FaultType::Trickle},
+        {"flood", FaultType::Flood},
+        {"deep", FaultType::DeepNesting},
+        {"wrong-length", FaultType::WrongLength},
+        {"reset", FaultType::Reset},
+        {"verbatim", FaultType::Verbatim},
     };
     return names;
 }
@@ -116,7 +122,7 @@ std::string Fault(Fleet &fleet, const std::string &mac, std::istringstream &in) 
     if (kind.empty() || name == FaultNames().end()) throw std::invalid_argument("fault needs KIND and a known TYPE");
     talvo_sim::Fault fault(name->second);
     bool takes_text = name->second == FaultType::ForeignMac || name->second == FaultType::ForeignMsgName ||
-                      name->second == FaultType::ResultText;
+                      name->second == FaultType::ResultText || name->second == FaultType::Verbatim;
     if (takes_text && !value.empty() && value.find_first_not_of("-0123456789") != std::string::npos) {
         fault.text = value + (in.eof() ? "" : " " + Rest(in));
         while (!fault.text.empty() && fault.text.back() == ' ') fault.text.pop_back();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "http_answers.h"
@@ -10,13 +11,17 @@
 namespace talvo_sim {
 
 struct HttpDecision {
-    enum class Action { Reply, Hold, Close, Stall };
+    // Trickle: the body a byte every `delay`; Flood: `flood_bytes` generated
+    // body bytes (0: endless, chunked); Reset: an RST in place of an answer.
+    enum class Action { Reply, Hold, Close, Stall, Trickle, Flood, Reset };
     Action action = Action::Reply;
     int status = 200;
     std::string body;
     std::string location;            // for redirections
     std::chrono::milliseconds delay{0};
     Effect effect = Effect::None;
+    long long length_error = 0;      // added to the Content-Length announced
+    std::uint64_t flood_bytes = 0;
 };
 
 struct TcpDecision {

@@ -1,9 +1,13 @@
 #include "http_server.h"
 
 #include <event2/buffer.h>
+#include <event2/bufferevent.h>
 #include <event2/http.h>
 #include <event2/keyvalq_struct.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +104,24 @@ void AddAnswerHeaders(evhttp_request *request, const HttpDecision &decision) {
     if (!decision.location.empty()) evhttp_add_header(headers, "Location", decision.location.c_str());
 }
 
+void AnnounceLength(evhttp_request *request, long long length) {
+    evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Length",
+                      std::to_string(length < 0 ? 0 : length).c_str());
+}
+
+// The generated body of a flood: the start of an answer whose text never closes.
+constexpr const char kFloodStart[] = "{\"err_code\":0,\"result\":{\"padding\":\"";
+constexpr std::size_t kFloodPiece = 16 * 1024;
+
+// Closing sends an RST instead of a FIN.
+void ResetOnClose(evhttp_connection *connection) {
+    bufferevent *buffered = evhttp_connection_get_bufferevent(connection);
+    evutil_socket_t fd = buffered == nullptr ? -1 : bufferevent_getfd(buffered);
+    if (fd < 0) return;
+    linger abort{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
 } // namespace
 
 HttpServer::HttpServer(EventLoop &loop, RequestHandler &handler, std::string mac)
@@ -159,11 +181,18 @@ void HttpServer::Execute(evhttp_request *request, HttpDecision decision) {
         StartStall(request, decision);
         Keep(request, std::move(decision));
         return;
-    case Action::Close: {
+    case Action::Close:
+    case Action::Reset: {
         std::uint64_t id = Keep(request, std::move(decision));
         pending_[id].timer = loop_.After(std::chrono::milliseconds(0), [this, id] { Fire(id); });
         return;
     }
+    case Action::Trickle:
+        StartTrickle(request, std::move(decision));
+        return;
+    case Action::Flood:
+        StartFlood(request, std::move(decision));
+        return;
     case Action::Reply:
         if (decision.delay.count() > 0) {
             auto delay = decision.delay;
@@ -179,6 +208,9 @@ void HttpServer::Execute(evhttp_request *request, HttpDecision decision) {
 
 void HttpServer::Reply(evhttp_request *request, const HttpDecision &decision) {
     AddAnswerHeaders(request, decision);
+    if (decision.length_error != 0) {
+        AnnounceLength(request, static_cast<long long>(decision.body.size()) + decision.length_error);
+    }
     evbuffer *body = evbuffer_new();
     evbuffer_add(body, decision.body.data(), decision.body.size());
     evhttp_send_reply(request, decision.status, nullptr, body);
@@ -197,6 +229,82 @@ void HttpServer::StartStall(evhttp_request *request, const HttpDecision &decisio
     evbuffer_free(part);
 }
 
+// Announces the whole answer, then sends it a byte at a time.
+void HttpServer::StartTrickle(evhttp_request *request, HttpDecision decision) {
+    AddAnswerHeaders(request, decision);
+    AnnounceLength(request, static_cast<long long>(decision.body.size()));
+    evhttp_send_reply_start(request, decision.status, nullptr);
+    auto delay = decision.delay;
+    std::uint64_t id = Keep(request, std::move(decision));
+    pending_[id].timer = loop_.After(delay, [this, id] { TrickleNext(id); });
+}
+
+void HttpServer::TrickleNext(std::uint64_t id) {
+    auto found = pending_.find(id);
+    if (found == pending_.end()) return;
+    Pending &pending = found->second;
+    evbuffer *piece = evbuffer_new();
+    evbuffer_add(piece, pending.decision.body.data() + pending.sent, 1);
+    evhttp_send_reply_chunk(pending.request, piece);
+    evbuffer_free(piece);
+    if (++pending.sent < pending.decision.body.size()) {
+        pending.timer = loop_.After(pending.decision.delay, [this, id] { TrickleNext(id); });
+        return;
+    }
+    evhttp_send_reply_end(pending.request);
+    Effect effect = pending.decision.effect;
+    pending_.erase(found);
+    if (effect != Effect::None) handler_.OnEffect(mac_, effect);
+}
+
+// Sends generated body pieces, the next one once the last has been written,
+// so a slow reader holds up the flood instead of filling this process.
+void HttpServer::StartFlood(evhttp_request *request, HttpDecision decision) {
+    AddAnswerHeaders(request, decision);
+    if (decision.flood_bytes > 0) AnnounceLength(request, static_cast<long long>(decision.flood_bytes));
+    evhttp_send_reply_start(request, decision.status, nullptr); // chunked without a length
+    std::uint64_t id = Keep(request, std::move(decision));
+    FloodNext(pending_[id]);
+}
+
+void HttpServer::FloodNext(Pending &pending) {
+    const std::uint64_t total = pending.decision.flood_bytes;
+    std::string piece;
+    if (pending.sent == 0) piece = kFloodStart;
+    std::size_t size = kFloodPiece;
+    if (total > 0) size = static_cast<std::size_t>(std::min<std::uint64_t>(kFloodPiece, total - pending.sent));
+    if (piece.size() > size) piece.resize(size);
+    piece.resize(size, 'x');
+    pending.sent += size;
+    evbuffer *buffer = evbuffer_new();
+    evbuffer_add(buffer, piece.data(), piece.size());
+    if (total > 0 && pending.sent >= total) {
+        evhttp_send_reply_chunk(pending.request, buffer);
+        evbuffer_free(buffer);
+        evhttp_send_reply_end(pending.request);
+        pending_.erase(pending.id);
+        return;
+    }
+    evhttp_send_reply_chunk_with_cb(pending.request, buffer, &HttpServer::OnFloodWritten, this);
+    evbuffer_free(buffer);
+}
+
+// The next piece a millisecond after the last one was written: at most
+// 16 MB a second, plenty to show a reader that keeps what it reads, without
+// taking a whole processor.
+void HttpServer::OnFloodWritten(evhttp_connection *connection, void *self) {
+    auto *server = static_cast<HttpServer *>(self);
+    for (auto &[id, pending] : server->pending_) {
+        if (pending.connection != connection || pending.decision.action != HttpDecision::Action::Flood) continue;
+        const std::uint64_t flood = id;
+        pending.timer = server->loop_.After(std::chrono::milliseconds(1), [server, flood] {
+            auto found = server->pending_.find(flood);
+            if (found != server->pending_.end()) server->FloodNext(found->second);
+        });
+        return;
+    }
+}
+
 std::uint64_t HttpServer::Keep(evhttp_request *request, HttpDecision decision) {
     std::uint64_t id = next_pending_++;
     evhttp_connection *connection = evhttp_request_get_connection(request);
@@ -210,7 +318,9 @@ void HttpServer::Fire(std::uint64_t id) {
     if (found == pending_.end()) return;
     Pending pending = std::move(found->second);
     pending_.erase(found);
-    if (pending.decision.action == HttpDecision::Action::Close) {
+    if (pending.decision.action == HttpDecision::Action::Reset) ResetOnClose(pending.connection);
+    if (pending.decision.action == HttpDecision::Action::Close ||
+        pending.decision.action == HttpDecision::Action::Reset) {
         CloseConnection(pending.connection);
         return;
     }

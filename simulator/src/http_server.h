@@ -30,7 +30,8 @@ public:
     bool IsOpen() const { return http_ != nullptr; }
 
 private:
-    // A request answered later (delay), never (hold, stall) or by closing.
+    // A request answered later (delay), never (hold, stall), by closing or
+    // resetting, or piece by piece (trickle, flood).
     struct Pending {
         HttpServer *server;
         std::uint64_t id;
@@ -38,6 +39,7 @@ private:
         evhttp_connection *connection;
         HttpDecision decision;
         EventLoop::TimerId timer = 0;
+        std::uint64_t sent = 0; // body bytes sent piece by piece
     };
 
     static void OnRequest(evhttp_request *request, void *self);
@@ -45,6 +47,11 @@ private:
     void Execute(evhttp_request *request, HttpDecision decision);
     void Reply(evhttp_request *request, const HttpDecision &decision);
     void StartStall(evhttp_request *request, const HttpDecision &decision);
+    void StartTrickle(evhttp_request *request, HttpDecision decision);
+    void TrickleNext(std::uint64_t id);
+    void StartFlood(evhttp_request *request, HttpDecision decision);
+    static void OnFloodWritten(evhttp_connection *connection, void *self);
+    void FloodNext(Pending &pending);
     std::uint64_t Keep(evhttp_request *request, HttpDecision decision);
     void Fire(std::uint64_t id);
     void CloseConnection(evhttp_connection *connection);

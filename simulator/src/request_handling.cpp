@@ -46,6 +46,36 @@ std::vector<std::string> FaultKeys(const RequestRecord &request) {
     return keys;
 }
 
+// Answers a hostile receiver gives: too slow, too long, too deep, wrongly
+// framed or cut off.
+void SpoilHostilely(HttpDecision &decision, const Fault &fault) {
+    using Action = HttpDecision::Action;
+    switch (fault.type) {
+    case FaultType::Trickle:
+        decision.action = Action::Trickle;
+        decision.delay = std::chrono::milliseconds(fault.value > 0 ? fault.value : 1000);
+        break;
+    case FaultType::Flood:
+        decision.action = Action::Flood;
+        decision.status = 200;
+        decision.flood_bytes = fault.value > 0 ? static_cast<std::uint64_t>(fault.value) : 0;
+        break;
+    case FaultType::DeepNesting: {
+        std::size_t depth = fault.value > 0 ? static_cast<std::size_t>(fault.value) : 20000;
+        decision.status = 200;
+        decision.body = std::string(depth, '[') + std::string(depth, ']');
+        break;
+    }
+    case FaultType::WrongLength:
+        decision.length_error = fault.value;
+        break;
+    default:
+        decision.action = Action::Reset;
+        break;
+    }
+    if (decision.body.empty()) decision.body = ErrCodeAnswer(0);
+}
+
 HttpDecision FromAnswer(const HttpAnswer &answer) {
     HttpDecision decision;
     decision.status = answer.status;
@@ -93,9 +123,20 @@ HttpDecision Fleet::Impl::OnHttp(const std::string &mac, RequestRecord record, b
     case FaultType::Silence:
         decision.action = HttpDecision::Action::Hold;
         break;
+    case FaultType::Verbatim:
+        decision.body = fault.text;
+        break;
     case FaultType::ForeignMac:
         context.answer_mac = ForeignMac(fault);
         decision = FromAnswer(AnswerRequest(r, record, context));
+        break;
+    case FaultType::Trickle:
+    case FaultType::Flood:
+    case FaultType::DeepNesting:
+    case FaultType::WrongLength:
+    case FaultType::Reset:
+        decision = FromAnswer(AnswerRequest(r, record, context));
+        SpoilHostilely(decision, fault);
         break;
     default: // the receiver does what is asked; the fault spoils the answer
         decision = FromAnswer(AnswerRequest(r, record, context));
@@ -164,6 +205,10 @@ TcpDecision Fleet::Impl::OnTcp(const std::string &mac, const std::string &payloa
     if (faulty) {
         switch (fault.type) {
         case FaultType::Silence: decision.action = TcpDecision::Action::Silence; return decision;
+        case FaultType::Verbatim:
+            decision.frame = fault.text;
+            if (decision.frame.empty()) decision.action = TcpDecision::Action::Close; // nothing to write
+            return decision;
         case FaultType::Close: decision.action = TcpDecision::Action::Close; return decision;
         case FaultType::FrameLength: decision.frame = FrameOfLength(fault.value); return decision;
         case FaultType::BrokenBody: decision.frame = Frame(Broken(RebootAnswer(r, message_name, result))); return decision;

@@ -102,8 +102,10 @@ TEST_F(DiscoveryConcurrencyTest, StopDuringAnnouncementsKeepsTheStoreWhole) {
             GroupSender own;
             for (int n = 0; sending; ++n) {
                 const auto &receiver = receivers_[static_cast<size_t>(n % kManaged)];
+                // Every other one moves the device elsewhere: its check runs at stop too.
                 own.Send(Announcement("DeviceOnline", receiver.mac,
-                                      {{"Device_Type", receiver.model}, {"Device_Ver", "V" + std::to_string(n)}}));
+                                      {{"Device_Type", receiver.model}, {"Device_Ver", "V" + std::to_string(n)},
+                                       {"Wired_IpAddr", n % 2 == 0 ? "127.0.99.1" : receiver.address}}));
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -145,7 +147,8 @@ TEST_F(LibraryTest, StartDuringAnnouncementsNeverWritesAPartialStore) {
         GroupSender own;
         for (int n = 0; running; ++n, ++sent)
             own.Send(Announcement("DeviceOnline", MacOf(1 + n % 2),
-                                  {{"Device_Type", "TALVO_HX"}, {"Device_Ver", "V" + std::to_string(n)}}));
+                                  {{"Device_Type", "TALVO_HX"}, {"Device_Ver", "V" + std::to_string(n)},
+                                   {"Wired_IpAddr", kOmit}})); // no move: taken at once
     });
     ASSERT_TRUE(Eventually([&] { return sent > 0; }));
     Start();

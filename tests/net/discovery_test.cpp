@@ -201,5 +201,59 @@ TEST_F(DiscoveryTest, AnnouncedAddressIsHandedOverBetweenManagedDevices) {
     EXPECT_FALSE(std::filesystem::exists(cwd_.File("DevsInfo.ini")));
 }
 
+// Discovery has no authentication: an announcement that moves a managed
+// device to another address is taken only when the receiver there names the
+// device's MAC address in its state answer, which needs no session.
+TEST_F(DiscoveryTest, AnAnnouncedMoveIsTakenOnlyWhenTheNewAddressConfirmsIt) {
+    auto first = AddReceiver(1);
+    auto second = AddReceiver(2);
+    auto unmanaged = AddReceiver(3);
+    Manage({Record(first.mac, "TALVO_JX", first.address), Record(second.mac, "TALVO_JX", second.address)});
+    const DeviceInfo before = ManagedInfo(first.mac);
+    std::filesystem::remove(cwd_.File("DevsInfo.ini"));
+    for (const auto &receiver : {first, second, unmanaged}) fleet.ClearRequests(receiver.mac);
+
+    struct Case {
+        const char *what;
+        std::string address;
+        std::string why;
+    } cases[] = {
+        {"another managed device's address", second.address, "the answer there names " + second.mac},
+        {"an unmanaged receiver's address", unmanaged.address, "the answer there names " + unmanaged.mac},
+        {"an address where nothing answers", "127.0.30.99", "no state answer there"},
+    };
+    for (const Case &c : cases) {
+        LogCapture log;
+        sender.Send(Announcement("DeviceOnline", first.mac,
+                                 {{"Wired_IpAddr", c.address}, {"Wifi_SSID", "Evil"}, {"Device_Ver", "EVIL-V1"},
+                                  {"Device_Type", "TALVO_SX"}}));
+        const std::string line = "announced move of " + first.mac + " to " + c.address + " not confirmed (" + c.why;
+        EXPECT_TRUE(Eventually([&] { return log.Contains(line); })) << c.what;
+        const DeviceInfo after = ManagedInfo(first.mac);
+        EXPECT_EQ(std::string(after.Wired_IpAddr), first.address) << c.what;
+        EXPECT_STREQ(after.Wifi_SSID, before.Wifi_SSID) << c.what;
+        EXPECT_STREQ(after.Device_Ver, before.Device_Ver) << c.what;
+        EXPECT_STREQ(after.Device_Type, "TALVO_JX") << c.what;
+        EXPECT_EQ(std::string(ManagedInfo(second.mac).Wired_IpAddr), second.address) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(cwd_.File("DevsInfo.ini"))) << "nothing changed, nothing written";
+    for (const auto &receiver : {second, unmanaged}) {
+        std::vector<talvo_sim::RequestRecord> requests = fleet.Requests(receiver.mac);
+        ASSERT_EQ(requests.size(), 1u) << receiver.mac;
+        EXPECT_EQ(requests[0].section, "dev_state") << "the state query alone, no login";
+        EXPECT_EQ(requests[0].cookie, "") << "no session of another receiver";
+    }
+
+    // A receiver that really moved is followed after one announcement.
+    LogCapture log;
+    fleet.Remove(first.mac);
+    first.address = "127.0.30.11";
+    fleet.Add(first);
+    fleet.Announce(first.mac);
+    ASSERT_TRUE(Eventually([&] { return std::string(ManagedInfo(first.mac).Wired_IpAddr) == first.address; }));
+    EXPECT_TRUE(log.Contains("announced move of " + first.mac + " to 127.0.30.11 confirmed there."));
+    EXPECT_TRUE(Eventually([&] { return cwd_.Read("DevsInfo.ini").find(first.address) != std::string::npos; }));
+}
+
 } // namespace
 } // namespace discovery_test

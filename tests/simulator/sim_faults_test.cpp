@@ -98,6 +98,54 @@ TEST_F(FaultTest, StallSendsPartOfTheAnswerAndThenNothing) {
     EXPECT_EQ(Read("dev_status", cookie).status, 200) << "the receiver goes on serving";
 }
 
+// The hostile answers, each seen by a plain client on a fresh connection.
+TEST_F(FaultTest, HostileAnswersAreSlowLongDeepMisframedOrCutOff) {
+    const std::string path = "/do?action=read&section=dev_status";
+    const std::string normal = Read("dev_status", cookie).body;
+
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Trickle, 100, "", 1});
+    HttpResult trickled = Get(kAddress, path, cookie, 750);
+    EXPECT_EQ(trickled.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GE(trickled.body.size(), 3u);
+    EXPECT_LE(trickled.body.size(), 9u) << "about a byte per 100 ms";
+    EXPECT_EQ(trickled.body, normal.substr(0, trickled.body.size()));
+
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Flood, 3'000'000, "", 1});
+    HttpResult flooded = Get(kAddress, path, cookie);
+    EXPECT_EQ(flooded.code, CURLE_OK);
+    EXPECT_EQ(flooded.body.size(), 3'000'000u);
+    EXPECT_EQ(flooded.body.rfind("{\"err_code\":0,\"result\":{\"padding\":\"xxx", 0), 0u);
+
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Flood, 0, "", 1});
+    HttpResult endless = Get(kAddress, path, cookie, 500);
+    EXPECT_EQ(endless.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GT(endless.body.size(), 1'000'000u) << "16 KB a millisecond at most, and never ending";
+
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::DeepNesting, 3000, "", 1});
+    HttpResult deep = Get(kAddress, path, cookie);
+    EXPECT_EQ(deep.body, std::string(3000, '[') + std::string(3000, ']'));
+
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::WrongLength, -5, "", 1});
+    EXPECT_EQ(Get(kAddress, path, cookie).body, normal.substr(0, normal.size() - 5));
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::WrongLength, 5, "", 1});
+    HttpResult waiting = Get(kAddress, path, cookie, 500);
+    EXPECT_EQ(waiting.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(waiting.body, normal) << "all of it, and then waits for five more bytes";
+
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Reset, 0, "", 1});
+    HttpResult reset = Get(kAddress, path, cookie);
+    EXPECT_TRUE(reset.code == CURLE_RECV_ERROR || reset.code == CURLE_GOT_NOTHING) << reset.code;
+    EXPECT_EQ(reset.status, 0);
+
+    const std::string verbatim("{\"err_code\":0,\0\"x", 16);
+    fleet.InjectFault(kMac, "dev_status", Fault{FaultType::Verbatim, 0, verbatim, 1});
+    HttpResult given = Get(kAddress, path, cookie);
+    EXPECT_EQ(given.status, 200);
+    EXPECT_EQ(given.body, verbatim) << "any bytes, as they are";
+
+    EXPECT_EQ(Read("dev_status", cookie).body, normal) << "the receiver goes on serving";
+}
+
 TEST_F(FaultTest, FaultsAreRecordedRequestsToo) {
     fleet.InjectFault(kMac, "*", Fault{FaultType::Close});
     fleet.ClearRequests(kMac);

@@ -140,6 +140,14 @@ TEST_F(TcpTest, AnswerFaults) {
         client.SendFrame(Command(kMac));
         EXPECT_EQ(client.ReceiveLength(), length);
     }
+
+    const std::string verbatim("\0\0\0\x09{\"a\":\0}x", 13);
+    fleet.InjectFault(kMac, "DeviceReboot", Fault{FaultType::Verbatim, 0, verbatim});
+    CommandClient client(kAddress);
+    client.SendFrame(Command(kMac));
+    bool closed = false;
+    EXPECT_EQ(client.Receive(100, 2000, &closed), verbatim) << "the bytes as they are";
+    EXPECT_TRUE(closed || client.Receive(1, 2000, &closed).empty());
 }
 
 TEST_F(TcpTest, SilenceKeepsTheConnectionOpenAndCloseEndsIt) {

@@ -5,6 +5,7 @@
 
 #include "core/api_frame.h"
 #include "core/log.h"
+#include "device/http_transport.h"
 #include "platform/http_library.h"
 #include "platform/socket_library.h"
 
@@ -27,12 +28,14 @@ Manager::Manager() = default;
 Manager::~Manager() = default;
 
 int Manager::Open() {
+    AllowTransfers();
     int loaded = LoadStores();
     if (StartDiscovery() != 0) KLOG("[%s]:[%d] CheckAndCreateMulticastSocket failed.");
     return loaded;
 }
 
 void Manager::Close() {
+    StopTransfers(); // first: refreshes and workers waited for below end within a second
     StopDiscovery();
     workers_.WaitAll();
     SaveStores();

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/log.h"
+#include "device/http_transport.h"
 
 #define KORVEL_LOG_UNIT "DeviceMgr"
 
@@ -101,6 +102,7 @@ void RereadIdentity(Device &device) {
 void RefreshDevice(Device &device) {
     int state = ZR_QM_STATE_UNKNOWN, run_time = 0;
     if (!AskState(device, state, run_time)) return;
+    if (TransfersStopped()) return; // cut by the library's stop: what it found is no answer
     bool came_online = false;
     RefreshRecord next = NextRefresh(device.Refresh(), state, static_cast<uint32_t>(run_time),
                                      static_cast<int64_t>(std::time(nullptr)), came_online);

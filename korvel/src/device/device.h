@@ -103,6 +103,11 @@ public:
     // time only from an answer of this receiver or a foreign MAC address.
     int GetState(int &state, int &run_time);
     int GetNetStatus(DeviceNetStatus &status);
+    // The MAC address the receiver names in its state answer ("" when none),
+    // asked without session or cookie, so nothing secret goes out: 0, or the
+    // transport's code, the status's code, ZR_QM_ERR_JSON,
+    // ZR_QM_ERR_DEV_REFUSED.
+    int AskIdentity(std::string &mac);
 
     // ---- configuration (configuration.cpp) ----
     int GetNetConfig(NetConfig &config);

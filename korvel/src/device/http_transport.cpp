@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -69,6 +70,13 @@ int TraceTransfer(CURL *, curl_infotype type, char *data, size_t size, void *) {
     return 0;
 }
 
+std::atomic<bool> g_transfers_stopped{false};
+
+// Progress check of every transfer: non-zero ends it.
+int EndTransferAtStop(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return g_transfers_stopped.load() ? 1 : 0;
+}
+
 // Opens the socket of a connection unless it would go to the unspecified
 // address (a device that handed its address over holds "0.0.0.0", which
 // Linux would take for this machine): the transfer then fails to connect.
@@ -80,7 +88,8 @@ curl_socket_t OpenSocketUnlessUnspecified(void *, curlsocktype, curl_sockaddr *a
 // Options every new handle gets. No environment proxy applies: receivers sit
 // on the local network. No signals: handles run on many threads. Plain HTTP
 // only, so an address text read from a record can never make the transfer
-// read a local file or speak another protocol.
+// read a local file or speak another protocol. Every transfer ends at the
+// library's stop.
 CURL *NewHandle() {
     CURL *handle = curl_easy_init();
     if (handle == nullptr) return nullptr;
@@ -94,6 +103,8 @@ CURL *NewHandle() {
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, OpenSocketUnlessUnspecified);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, EndTransferAtStop);
     return handle;
 }
 
@@ -159,6 +170,12 @@ int OpenContent(const void *data, size_t size, const char *path, std::FILE *&fil
 }
 
 } // namespace
+
+void StopTransfers() { g_transfers_stopped = true; }
+
+void AllowTransfers() { g_transfers_stopped = false; }
+
+bool TransfersStopped() { return g_transfers_stopped.load(); }
 
 int MapTransferError(int transfer_result) {
     switch (transfer_result) {

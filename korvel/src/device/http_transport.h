@@ -7,6 +7,16 @@
 
 namespace korvel {
 
+// The library's stop: StopTransfers() makes every running transfer end at
+// its next progress check (libcurl checks at least once a second, also while
+// a receiver sends nothing) and every new one end at once, until
+// AllowTransfers(). A stop then never waits for a receiver that accepted a
+// request and does not answer, answers a byte at a time or never ends its
+// body.
+void StopTransfers();
+void AllowTransfers();
+bool TransfersStopped();
+
 // libcurl result to result code: could not connect, remote access denied and
 // timed out have codes of their own; anything else is -1.
 int MapTransferError(int transfer_result);

@@ -15,6 +15,7 @@ namespace korvel {
 
 constexpr long kRequestTimeoutSeconds = 20;
 constexpr long kProgressTimeoutSeconds = 3;
+constexpr long kIdentityTimeoutSeconds = 5; // the check of an announced address
 
 // One GET of /do.
 struct RequestForm {

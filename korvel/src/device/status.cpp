@@ -115,6 +115,21 @@ int Device::GetState(int &state, int &run_time) {
     return 0;
 }
 
+int Device::AskIdentity(std::string &mac) {
+    RequestForm form = Form("read", "dev_state");
+    form.fresh_handle = true;
+    form.needs_session = false;
+    form.send_cookie = false;
+    form.transport_code = true;
+    form.timeout = kIdentityTimeoutSeconds;
+    ReadAnswer<StateResult> answer{};
+    int result = Ask(form, {nullptr, kStatusParseLine, nullptr}, kStateSchema, &answer);
+    if (result != 0) return result;
+    if (answer.err_code != 0) return ZR_QM_ERR_DEV_REFUSED;
+    mac = FieldText(answer.result.dev_mac);
+    return 0;
+}
+
 int Device::GetNetStatus(DeviceNetStatus &status) {
     ReadAnswer<DeviceNetStatus> answer{};
     int result = Ask(Form("read", "dev_status"), {"[%s]:[%d] login device failed.", kStatusParseLine, nullptr}, kNetStatusSchema, &answer);

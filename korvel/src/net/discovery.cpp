@@ -64,11 +64,18 @@ bool TakeAnnouncement(const char *text, DeviceInfo &info) {
     return true;
 }
 
-// "DeviceOnline" and "UpdateDeviceInfoAck": only managed receivers count.
+// "DeviceOnline" and "UpdateDeviceInfoAck": only managed receivers count. An
+// announcement that moves a device to another address waits for that
+// address to confirm it (AddressChecks).
 void RefreshManagedDevice(Manager &manager, const char *text) {
     DeviceInfo info;
     if (!TakeAnnouncement(text, info)) return;
-    if (manager.Managed().Find(info.Wired_MacAddr) == nullptr) return;
+    DeviceMgr::DevicePtr device = manager.Managed().Find(info.Wired_MacAddr);
+    if (device == nullptr) return;
+    if (!IsEmpty(info.Wired_IpAddr) && device->Address() != info.Wired_IpAddr) {
+        manager.AddressCheck().Request(manager, info);
+        return;
+    }
     int result = manager.Managed().UpdateByMac(info.Wired_MacAddr, info);
     if (result > 0) {
         manager.Store().SaveDevices();

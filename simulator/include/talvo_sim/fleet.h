@@ -91,10 +91,10 @@ enum class Presence {
 };
 
 // A fault injected for one kind of request of one receiver. With Delay,
-// Stall, BrokenBody, OversizedBody and ForeignMac the receiver does what the
-// request asks and only the answer suffers; Unauthorized, Close, Status,
-// ErrCode and Silence leave the receiver unchanged. The request is logged
-// either way.
+// Stall, BrokenBody, OversizedBody, ForeignMac and the hostile answers the
+// receiver does what the request asks and only the answer suffers;
+// Unauthorized, Close, Status, ErrCode and Silence leave the receiver
+// unchanged. The request is logged either way.
 enum class FaultType {
     // HTTP (also applied to discovery and the TCP command where noted)
     Unauthorized,  // 401 whatever the session
@@ -106,6 +106,16 @@ enum class FaultType {
     OversizedBody, // answer 200 with valid JSON of `value` bytes (default 5000)
     ForeignMac,    // answer as the receiver `text` (default 02:00:00:00:00:99) (HTTP, discovery)
     ErrCode,       // answer with err_code `value`; a refused save changes nothing
+    // Hostile answers (HTTP); the receiver does what the request asks
+    Trickle,       // announce the answer's length, then send one byte every `value` ms (default 1000)
+    Flood,         // answer 200 with a body of `value` bytes, or (0) a chunked body that never ends,
+                   // in 16 KB pieces as fast as the peer reads them, at most one a millisecond
+    DeepNesting,   // answer 200 with JSON arrays nested `value` levels deep (default 20000)
+    WrongLength,   // announce `value` bytes more than the answer holds (negative: fewer)
+    Reset,         // reset the connection (TCP RST) without answering
+    // Any answer (fuzzing): the receiver does nothing of what is asked
+    Verbatim,      // HTTP: status 200 with the body `text`; TCP: the bytes `text` as they are, frame
+                   // included, then the connection closes
     // TCP command (kind "DeviceReboot")
     ForeignMsgName, // answer frame with MsgName `text` (default "DeviceReboot")
     FrameLength,    // announce a frame of `value` bytes (0, 4097, 5000, ...)
