@@ -4,7 +4,6 @@
 
 #include <curl/curl.h>
 
-#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -13,6 +12,7 @@
 #include "device/upload_source.h"
 #include "korvel.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/sockets.h"
 
 #define KORVEL_LOG_UNIT "Device"
@@ -147,14 +147,14 @@ int OpenContent(const void *data, size_t size, const char *path, std::FILE *&fil
         KLOG("[%s]:[%d] open file failed.");
         return ZR_QM_ERR_FILE_OPEN;
     }
-    std::error_code error;
-    content_size = std::filesystem::file_size(path, error);
-    if (error) {
+    platform::OpenFileFacts facts;
+    if (!platform::ReadOpenFileFacts(file, facts) || facts.folder) {
         KLOG("[%s]:[%d] get file stat failed.");
         std::fclose(file);
         file = nullptr;
         return -1;
     }
+    content_size = facts.size;
     return 0;
 }
 

@@ -9,8 +9,13 @@
 
 namespace korvel::platform {
 
+#if defined(_WIN32)
+using SocketHandle = std::uintptr_t; // SOCKET
+constexpr SocketHandle kInvalidSocket = ~SocketHandle{0}; // INVALID_SOCKET
+#else
 using SocketHandle = int;
 constexpr SocketHandle kInvalidSocket = -1;
+#endif
 
 // What a failed socket call reported (errno here, WSAGetLastError on Windows).
 enum class SocketError {
@@ -67,8 +72,11 @@ long ReceiveFrom(SocketHandle socket, void *buffer, size_t size); // sender disc
 // sockets, whose shutdown reports "not connected" but still takes effect.
 void ShutdownReceive(SocketHandle socket);
 
-// Waits up to `milliseconds` with poll(): 1 ready, 0 timed out, -1 failed.
-// poll() has no descriptor limit, unlike select() and its FD_SETSIZE sets.
+// Waits up to `milliseconds`: 1 ready, 0 timed out, -1 failed. poll() here:
+// it has no descriptor limit, unlike select() and its FD_SETSIZE bit sets.
+// Windows' select() takes a list of handles instead, with no such limit for
+// one socket, and reports a failed connection attempt, which WSAPoll() does
+// not on older Windows.
 int WaitReadable(SocketHandle socket, int milliseconds);
 int WaitWritable(SocketHandle socket, int milliseconds);
 
