@@ -10,6 +10,10 @@
 #if defined(_WIN32)
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
 #else
 #include <arpa/inet.h>
 #include <cerrno>
@@ -35,7 +39,6 @@ using AddressLength = int;
 // library's frames (far below the send buffer) never make it do.
 constexpr int kSendFlags = 0;
 constexpr int kSendToFlags = 0;
-constexpr int kShutdownReceive = SD_RECEIVE;
 
 int LastErrorCode() { return WSAGetLastError(); }
 void SetErrorCode(int code) { WSASetLastError(code); }
@@ -60,7 +63,47 @@ SocketHandle NewSocket(int type) {
     return handle == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(handle);
 }
 
-int CloseHandle(SocketHandle socket) { return closesocket(static_cast<SOCKET>(socket)); }
+// Windows ends receiving on an unconnected datagram socket without waking a
+// wait for it (and without the wait ever ending early), so the multicast
+// receive thread would stop only when its wait of a second ran out. The layer
+// keeps the sockets whose receiving was ended: a wait on a datagram socket
+// looks every kShutLookMilliseconds, and their receives return 0.
+constexpr int kShutLookMilliseconds = 20;
+
+std::mutex g_shut_mutex;
+std::unordered_set<SocketHandle> g_receive_shut;
+
+bool ReceiveShut(SocketHandle socket) {
+    std::lock_guard<std::mutex> lock(g_shut_mutex);
+    return g_receive_shut.count(socket) != 0;
+}
+
+void MarkReceiveShut(SocketHandle socket, bool shut) {
+    std::lock_guard<std::mutex> lock(g_shut_mutex);
+    if (shut) {
+        g_receive_shut.insert(socket);
+    } else {
+        g_receive_shut.erase(socket); // before the handle can be given out again
+    }
+}
+
+bool IsDatagram(SocketHandle socket) {
+    int type = 0;
+    int length = sizeof type;
+    return getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length) ==
+               0 &&
+           type == SOCK_DGRAM;
+}
+
+int CloseHandle(SocketHandle socket) {
+    MarkReceiveShut(socket, false);
+    return closesocket(static_cast<SOCKET>(socket));
+}
+
+int EndReceiving(SocketHandle socket) {
+    MarkReceiveShut(socket, true);
+    return shutdown(static_cast<SOCKET>(socket), SD_RECEIVE);
+}
 
 int SetBlockingMode(SocketHandle socket, bool non_blocking) {
     u_long mode = non_blocking ? 1 : 0;
@@ -69,7 +112,7 @@ int SetBlockingMode(SocketHandle socket, bool non_blocking) {
 
 // One socket in a handle list: select() here has no limit on handle values,
 // and lists a failed connection attempt among the exceptions. 1, 0 or -1.
-int WaitFor(SocketHandle socket, bool writable, int milliseconds) {
+int Select(SocketHandle socket, bool writable, int milliseconds) {
     fd_set ready;
     fd_set failed;
     FD_ZERO(&ready);
@@ -85,12 +128,23 @@ int WaitFor(SocketHandle socket, bool writable, int milliseconds) {
     return count > 0 ? 1 : 0;
 }
 
+int WaitFor(SocketHandle socket, bool writable, int milliseconds) {
+    if (writable || !IsDatagram(socket)) return Select(socket, writable, milliseconds);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        if (ReceiveShut(socket)) return 1; // its receive returns 0
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        int ready = Select(socket, false, static_cast<int>(std::clamp<long long>(left, 0, kShutLookMilliseconds)));
+        if (ready != 0 || left <= kShutLookMilliseconds) return ready;
+    }
+}
+
 #else
 
 using AddressLength = socklen_t;
 constexpr int kSendFlags = MSG_NOSIGNAL | MSG_DONTWAIT; // no SIGPIPE, never blocks
 constexpr int kSendToFlags = MSG_NOSIGNAL;
-constexpr int kShutdownReceive = SHUT_RD;
 
 int LastErrorCode() { return errno; }
 void SetErrorCode(int code) { errno = code; }
@@ -119,6 +173,12 @@ SocketHandle NewSocket(int type) {
 }
 
 int CloseHandle(SocketHandle socket) { return close(socket); }
+
+// Also for an unconnected datagram socket: shutdown reports "not connected"
+// but takes effect, and a waiting poll() wakes.
+int EndReceiving(SocketHandle socket) { return shutdown(socket, SHUT_RD); }
+
+bool ReceiveShut(SocketHandle) { return false; } // receives return 0 by themselves
 
 int SetBlockingMode(SocketHandle socket, bool non_blocking) {
     int flags = fcntl(socket, F_GETFL, 0);
@@ -300,12 +360,14 @@ long SendTo(SocketHandle socket, const void *data, size_t size, uint32_t address
 }
 
 long Receive(SocketHandle socket, void *buffer, size_t size) {
+    if (ReceiveShut(socket)) return 0;
     auto received = recv(Native(socket), static_cast<char *>(buffer), CallSize(size), 0);
     if (received < 0) return Failed(-1L);
     return static_cast<long>(received);
 }
 
 long ReceiveFrom(SocketHandle socket, void *buffer, size_t size) {
+    if (ReceiveShut(socket)) return 0;
     sockaddr_in sender{};
     AddressLength length = sizeof sender;
     auto received = recvfrom(Native(socket), static_cast<char *>(buffer), CallSize(size), 0,
@@ -315,7 +377,7 @@ long ReceiveFrom(SocketHandle socket, void *buffer, size_t size) {
 }
 
 void ShutdownReceive(SocketHandle socket) {
-    if (socket != kInvalidSocket) shutdown(Native(socket), kShutdownReceive);
+    if (socket != kInvalidSocket) EndReceiving(socket);
 }
 
 int WaitReadable(SocketHandle socket, int milliseconds) { return WaitFor(socket, false, milliseconds); }

@@ -68,8 +68,10 @@ long Receive(SocketHandle socket, void *buffer, size_t size);
 long ReceiveFrom(SocketHandle socket, void *buffer, size_t size); // sender discarded
 
 // Ends receiving on the socket: a thread waiting for it to become readable
-// wakes at once and its receive returns 0. Also for unconnected datagram
-// sockets, whose shutdown reports "not connected" but still takes effect.
+// wakes at once, and its receive returns 0 (or, on a non-blocking socket,
+// fails with kTryAgain). Also for unconnected datagram sockets, which Linux
+// wakes although shutdown reports "not connected", and which the Windows
+// layer wakes itself, as Windows does not.
 void ShutdownReceive(SocketHandle socket);
 
 // Waits up to `milliseconds`: 1 ready, 0 timed out, -1 failed. poll() here:
