@@ -248,7 +248,10 @@ TEST(JsonMapTest, FileIsReplacedAtomically) {
     Outer o = Zeroed();
     std::strcpy(o.title, "new");
     ASSERT_EQ(JsonObj2File(path.c_str(), kOuter, &o), 0);
-    EXPECT_EQ(dir.Read("store.ini").find("old"), std::string::npos);
+    const std::string written = dir.Read("store.ini");
+    EXPECT_EQ(written.find("old"), std::string::npos);
+    EXPECT_NE(written.find("\n"), std::string::npos);
+    EXPECT_EQ(written.find('\r'), std::string::npos) << "line ends as they are, on every platform";
     int entries = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 1); // no temporary file left behind
