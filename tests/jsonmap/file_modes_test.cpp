@@ -9,21 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/json_schema.h"
 #include "temp_dir.h"
+#include "title_record.h"
 
 namespace {
 
+using korvel::testing::kTitle;
 using korvel::testing::TempDir;
-
-struct Title {
-    char title[8];
-};
-
-const JsonFieldDesc kTitle[] = {
-    JM_TEXT(Title, title, "title", JSONMAP_OPTIONAL),
-    JM_END,
-};
+using korvel::testing::Title;
 
 TEST(JsonMapFileModesTest, WrittenFileIsTheOwnersAlone) {
     TempDir dir;

@@ -28,6 +28,13 @@ protected:
         sockets_.push_back(socket);
         return socket;
     }
+    // A port of this machine that nobody listens on.
+    static uint16_t FreePort() {
+        SocketHandle probe = OpenSocket(false);
+        uint16_t port = BindAny(probe, 0) == 0 ? BoundPort(probe) : 0;
+        CloseSocket(probe);
+        return port;
+    }
     // A datagram socket bound to a free port of this machine.
     SocketHandle BoundDatagram() {
         SocketHandle socket = Open(true);
@@ -41,12 +48,8 @@ private:
 
 TEST_F(SocketsTest, FailuresAreToldApart) {
     // A port nobody listens on: the connection is refused (ECONNREFUSED, 10061).
-    SocketHandle probe = Open(false);
-    ASSERT_EQ(BindAny(probe, 0), 0);
-    const uint16_t free_port = BoundPort(probe);
-    CloseSocket(probe);
     SocketHandle refused = Open(false);
-    EXPECT_EQ(Connect(refused, kLoopback, free_port), -1);
+    EXPECT_EQ(Connect(refused, kLoopback, FreePort()), -1);
     EXPECT_EQ(LastSocketError(), SocketError::kRefused);
 
     // A port taken by a socket without address reuse (EADDRINUSE, 10048).
@@ -70,13 +73,9 @@ TEST_F(SocketsTest, FailuresAreToldApart) {
 }
 
 TEST_F(SocketsTest, ConnectionUnderWayThenRefusedEndsTheWaitForRoom) {
-    SocketHandle probe = Open(false);
-    ASSERT_EQ(BindAny(probe, 0), 0);
-    const uint16_t free_port = BoundPort(probe);
-    CloseSocket(probe);
     SocketHandle socket = Open(false);
     ASSERT_EQ(SetNonBlocking(socket, true), 0);
-    if (Connect(socket, kLoopback, free_port) == -1) {
+    if (Connect(socket, kLoopback, FreePort()) == -1) {
         EXPECT_TRUE(LastSocketError() == SocketError::kInProgress || LastSocketError() == SocketError::kRefused);
     }
     // The failed attempt ends the wait (Windows lists it as an exception).
