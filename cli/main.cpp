@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "common/open_file_limit.h"
 #include "common/run.h"
 
 int main(int argc, char **argv) {
     talvoctl::RaiseOpenFileLimit();
-    return talvoctl::Run(std::vector<std::string>(argv + 1, argv + argc));
+    talvoctl::PrepareConsole();
+    return talvoctl::Run(talvoctl::CommandLineArguments(argc, argv));
 }

@@ -22,11 +22,16 @@ if(KORVEL_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Shared libraries show only what their version script names.
+# Shared libraries show only what their version script names. A Windows DLL
+# exports what its header marks __declspec(dllexport), and nothing else.
 function(korvel_export_only target map_file)
     set_target_properties(${target} PROPERTIES
         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
         LINK_DEPENDS ${map_file})
+    if(WIN32)
+        set_target_properties(${target} PROPERTIES PREFIX "")
+        return()
+    endif()
     target_link_options(${target} PRIVATE "-Wl,--version-script=${map_file}")
     if(KORVEL_SANITIZE STREQUAL "" AND NOT KORVEL_FUZZ)
         target_link_options(${target} PRIVATE "-Wl,--no-undefined")

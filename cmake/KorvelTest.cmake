@@ -1,7 +1,8 @@
 # korvel_test(NAME SOURCES ... [LIBS ...] [NET] [CONCURRENCY] [TIMEOUT s] [MAIN lib])
 #
 # NET: the test opens sockets. It links a main that refuses to run outside the
-# private test network, and ctest starts it through scripts/testnet.
+# private test network, and ctest starts it through scripts/testnet (through
+# scripts/wine-run in the Windows build).
 # CONCURRENCY: the test exercises threads; the ThreadSanitizer build runs these.
 # MAIN: a library with the test's own main in place of the usual one (a NET
 # test's main must still refuse to run outside the test network).
@@ -18,9 +19,13 @@ function(korvel_test name)
         target_link_libraries(${name} PRIVATE korvel_test_main)
     endif()
     if(T_NET)
-        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/testnet $<TARGET_FILE:${name}>)
         set(labels net)
+    endif()
+    if(T_NET AND NOT WIN32)
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/testnet $<TARGET_FILE:${name}>)
     else()
+        # A Windows program runs through the emulator, scripts/wine-run, which
+        # starts Wine inside the test network itself.
         add_test(NAME ${name} COMMAND ${name})
     endif()
     if(T_CONCURRENCY)

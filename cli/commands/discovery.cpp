@@ -1,12 +1,11 @@
 // Finding receivers and taking them under management: search, adopt, add by
 // address, delete.
-#include <arpa/inet.h>
-
 #include <korvel.h>
 
 #include <set>
 #include <thread>
 
+#include "common/address_text.h"
 #include "common/command.h"
 #include "common/device_states.h"
 #include "common/device_table.h"
@@ -94,8 +93,7 @@ void RunAdopt(Context &context) {
 
 void RunAdd(Context &context) {
     std::string address = context.args.Exactly(0, 1, "add IP")[0];
-    in_addr parsed{};
-    if (address.size() >= sizeof(DeviceInfo::Wired_IpAddr) || inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+    if (address.size() >= sizeof(DeviceInfo::Wired_IpAddr) || !IsDottedIPv4(address)) {
         throw ParameterFailure("\"" + address + "\" is no dotted IPv4 address");
     }
     DeviceInfo info{};

@@ -16,6 +16,7 @@
 #include "common/encoding.h"
 #include "common/failure.h"
 #include "common/file_rules.h"
+#include "common/native_path.h"
 
 namespace talvoctl {
 namespace {
@@ -25,22 +26,32 @@ constexpr auto kProgressPoll = std::chrono::milliseconds(500);
 constexpr int kProgressFailuresInARow = 3;
 constexpr std::uint64_t kKernelLargest = 4u << 20, kFileSystemLargest = 15u << 20;
 
-// The file's size; throws when it cannot be read. The path goes to the
-// library as the file system names it (it is no record text).
-std::uint64_t CheckedFile(const std::string &path) {
-    if (path.size() > kLongestPath) throw ParameterFailure("the file path is longer than 1023 bytes");
+// A file named on the command line: its path as typed (UTF-8, for its name
+// and extension) and as the file functions and the library read it.
+struct FileArgument {
+    std::string path;
+    std::string native;
+    std::uint64_t size = 0;
+};
+
+// The file with its size; throws when it cannot be read. The path goes to
+// the library as the file system names it (it is no record text).
+FileArgument CheckedFile(const std::string &path) {
+    std::optional<std::string> native = NativePath(path);
+    if (!native) throw ParameterFailure("the file path \"" + path + "\" cannot be written in this system's code page");
+    if (native->size() > kLongestPath) throw ParameterFailure("the file path is longer than 1023 bytes");
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (stat(native->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw Failure(ZR_QM_ERR_FILE_OPEN, path);
     }
-    return static_cast<std::uint64_t>(status.st_size);
+    return {path, *native, static_cast<std::uint64_t>(status.st_size)};
 }
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
+std::string ReadFile(const FileArgument &file) {
+    std::ifstream in(file.native, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
-    if (!in && !in.eof()) throw Failure(ZR_QM_ERR_FILE_READ, path);
+    if (!in && !in.eof()) throw Failure(ZR_QM_ERR_FILE_READ, file.path);
     return content.str();
 }
 
@@ -115,23 +126,22 @@ void RunScreen(Context &context) {
                                                                    std::string(kTargetsSynopsis));
     if (words[0] != "startup" && words[0] != "standby") throw UsageFailure("screen takes startup or standby");
     ScreenKind kind = words[0] == "startup" ? ScreenKind::Startup : ScreenKind::Standby;
-    const std::string path = words[1];
-    std::uint64_t size = CheckedFile(path);
-    if (ExtensionOf(path) != "jpg") throw ParameterFailure("the image must be a .jpg file");
+    const FileArgument file = CheckedFile(words[1]);
+    if (ExtensionOf(file.path) != "jpg") throw ParameterFailure("the image must be a .jpg file");
     Targets targets = ResolveTargets(context, {words.begin() + 2, words.end()});
     std::optional<ImageSize> pixels;
     for (const std::string &model : ModelsOf(targets)) {
         std::optional<std::uint64_t> limit = ScreenSizeLimit(model, kind);
         if (!limit) continue;
-        if (!pixels && size <= *limit) pixels = JpegSize(ReadFile(path));
-        if (auto violation = ScreenRuleViolation(model, kind, size, pixels.value_or(ImageSize{}))) {
+        if (!pixels && file.size <= *limit) pixels = JpegSize(ReadFile(file));
+        if (auto violation = ScreenRuleViolation(model, kind, file.size, pixels.value_or(ImageSize{}))) {
             throw ParameterFailure(*violation);
         }
     }
     int screen = static_cast<int>(kind);
     std::vector<DeviceResult> results =
         RunJobs(targets.online, "screen " + words[0], AfterDeviceLogin([&](const DeviceInfo &d, JobProgress &) {
-            return ZR_QM_SetDeviceScreen(d.Wired_MacAddr, screen, path.c_str());
+            return ZR_QM_SetDeviceScreen(d.Wired_MacAddr, screen, file.native.c_str());
         }));
     ReportResults(context, "screen " + words[0], targets, results,
                   kind == ScreenKind::Startup ? "updated; shown after the next reboot" : "updated");
@@ -139,14 +149,13 @@ void RunScreen(Context &context) {
 
 void RunUpgrade(Context &context) {
     std::vector<std::string> words = context.args.AtLeast(0, 1, "upgrade FILE " + std::string(kTargetsSynopsis));
-    const std::string path = words[0];
-    CheckedFile(path);
+    const FileArgument file = CheckedFile(words[0]);
     std::chrono::milliseconds limit = InstallLimit(context);
     Targets targets = ResolveTargets(context, {words.begin() + 1, words.end()});
     ProductInfo product = CommonProduct(targets);
-    RequireFileName(path, product.upgrade_file, product);
+    RequireFileName(file.path, product.upgrade_file, product);
     std::vector<DeviceResult> results = RunJobs(targets.online, "upgrade", AfterDeviceLogin([&](const DeviceInfo &d, JobProgress &p) {
-        int sent = ZR_QM_UpgradeDevice(d.Wired_MacAddr, path.c_str());
+        int sent = ZR_QM_UpgradeDevice(d.Wired_MacAddr, file.native.c_str());
         if (sent != 0) return sent;
         return FollowInstall([&] { return ZR_QM_GetDeviceUpgradeProgress(d.Wired_MacAddr); }, p, limit);
     }));
@@ -158,24 +167,23 @@ void RunUpdate(Context &context) {
         context.args.AtLeast(0, 2, "update kernel|filesystem FILE " + std::string(kTargetsSynopsis));
     if (words[0] != "kernel" && words[0] != "filesystem") throw UsageFailure("update takes kernel or filesystem");
     const bool kernel = words[0] == "kernel";
-    const std::string path = words[1];
-    std::uint64_t size = CheckedFile(path);
-    if (ExtensionOf(path) != (kernel ? "bin" : "lzma")) {
+    const FileArgument file = CheckedFile(words[1]);
+    if (ExtensionOf(file.path) != (kernel ? "bin" : "lzma")) {
         throw ParameterFailure(std::string("the ") + words[0] + " image must be a ." + (kernel ? "bin" : "lzma") +
                                " file");
     }
-    if (size > (kernel ? kKernelLargest : kFileSystemLargest)) {
+    if (file.size > (kernel ? kKernelLargest : kFileSystemLargest)) {
         throw ParameterFailure(std::string("the ") + words[0] + " image is larger than " + (kernel ? "4" : "15") +
                                " MB");
     }
     std::chrono::milliseconds limit = InstallLimit(context);
     Targets targets = ResolveTargets(context, {words.begin() + 2, words.end()});
     ProductInfo product = CommonProduct(targets);
-    RequireFileName(path, kernel ? product.kernel_file : product.filesystem_file, product);
+    RequireFileName(file.path, kernel ? product.kernel_file : product.filesystem_file, product);
     const int kind = kernel ? 1 : 2;
     std::vector<DeviceResult> results =
         RunJobs(targets.online, "update " + words[0], AfterDeviceLogin([&](const DeviceInfo &d, JobProgress &p) {
-            int sent = ZR_QM_DevSystemUpdate(d.Wired_MacAddr, kind, path.c_str());
+            int sent = ZR_QM_DevSystemUpdate(d.Wired_MacAddr, kind, file.native.c_str());
             if (sent != 0) return sent;
             return FollowInstall([&] { return ZR_QM_GetDeviceSystemUpdateProgress(d.Wired_MacAddr, kind); }, p,
                                  limit);

@@ -1,11 +1,10 @@
 // Host (compere) mode: the senders connected to a receiver, and starting,
 // stopping, singling out or sharing the sound of one of them.
-#include <arpa/inet.h>
-
 #include <korvel.h>
 
 #include <algorithm>
 
+#include "common/address_text.h"
 #include "common/command.h"
 #include "common/encoding.h"
 #include "common/failure.h"
@@ -37,8 +36,7 @@ void RunHostList(Context &context) {
 // Sets one sender's part: the library's operation numbers 0 to 4.
 void SetMember(Context &context, int operation, const std::string &word) {
     std::vector<std::string> words = context.args.Exactly(0, 2, "host " + word + " MAC IP");
-    in_addr parsed{};
-    if (words[1].size() >= sizeof(CompereMember::conn_ip) || inet_pton(AF_INET, words[1].c_str(), &parsed) != 1) {
+    if (words[1].size() >= sizeof(CompereMember::conn_ip) || !IsDottedIPv4(words[1])) {
         throw ParameterFailure("\"" + words[1] + "\" is no dotted IPv4 address");
     }
     DeviceInfo device = OnlineDevice(context, words[0]);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/native_path.h"
+
 namespace talvoctl {
 namespace {
 
@@ -114,7 +116,7 @@ std::optional<std::string> ScreenRuleViolation(const std::string &model, ScreenK
 }
 
 std::string FileNameOf(const std::string &path) {
-    std::size_t slash = path.rfind('/');
+    std::size_t slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -38,6 +38,13 @@
 #  define JSONMAP_API __attribute__((visibility("default")))
 #endif
 
+/* The C calling convention, with undecorated names (C linkage). */
+#if defined(_WIN32)
+#  define JSONMAP_CALL __cdecl
+#else
+#  define JSONMAP_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -68,16 +75,16 @@ typedef struct JsonFieldDesc {
 } JsonFieldDesc;
 
 /* Returns 0 on success, negative on failure. */
-JSONMAP_API int JsonString2Obj(const JsonFieldDesc *table, const char *text, void *record);
+JSONMAP_API int JSONMAP_CALL JsonString2Obj(const JsonFieldDesc *table, const char *text, void *record);
 
 /* Returns a malloc'd compact JSON text (release with free), or NULL. */
-JSONMAP_API char *JsonObj2String(const JsonFieldDesc *table, const void *record);
+JSONMAP_API char *JSONMAP_CALL JsonObj2String(const JsonFieldDesc *table, const void *record);
 
 /* Returns 0 on success, non-zero when the file is missing, unreadable or no JSON. */
-JSONMAP_API int JsonFile2Obj(const char *path, const JsonFieldDesc *table, void *record);
+JSONMAP_API int JSONMAP_CALL JsonFile2Obj(const char *path, const JsonFieldDesc *table, void *record);
 
 /* Returns 0 on success, negative on failure; the old file stays whole on failure. */
-JSONMAP_API int JsonObj2File(const char *path, const JsonFieldDesc *table, const void *record);
+JSONMAP_API int JSONMAP_CALL JsonObj2File(const char *path, const JsonFieldDesc *table, const void *record);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -22,6 +22,14 @@
 #  define KORVEL_API __attribute__((visibility("default")))
 #endif
 
+/* Every export uses the C calling convention, which the variadic log
+   routine needs as well; names are undecorated (C linkage). */
+#if defined(_WIN32)
+#  define KORVEL_CALL __cdecl
+#else
+#  define KORVEL_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -236,9 +244,9 @@ typedef char ZR_QM_GroupName[128];  /* one slot of a group list */
 
 /* ---- Life -------------------------------------------------------------- */
 
-KORVEL_API int ZR_QM_Init(void);
-KORVEL_API int ZR_QM_DeInit(void);
-KORVEL_API void ZR_QM_KorvelSysLogOut(const char *format, ...)
+KORVEL_API int KORVEL_CALL ZR_QM_Init(void);
+KORVEL_API int KORVEL_CALL ZR_QM_DeInit(void);
+KORVEL_API void KORVEL_CALL ZR_QM_KorvelSysLogOut(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
@@ -246,105 +254,105 @@ KORVEL_API void ZR_QM_KorvelSysLogOut(const char *format, ...)
 
 /* ---- Operator accounts ------------------------------------------------- */
 
-KORVEL_API int ZR_QM_Login(const char *user, const char *password);
-KORVEL_API int ZR_QM_Logout(void);
-KORVEL_API int ZR_QM_GetCurUserType(void);
-KORVEL_API int ZR_QM_GetCurUserName(char *name /* 32 bytes */);
-KORVEL_API int ZR_QM_GetAllUserAccountInfo(UserAccount **accounts);
-KORVEL_API int ZR_QM_AddUser(const char *user, const char *password, int type);
-KORVEL_API int ZR_QM_DelUser(const char *user);
-KORVEL_API int ZR_QM_ModifyUserPwd(const char *user, const char *current, const char *password);
-KORVEL_API int ZR_QM_ModifyUserType(const char *user, int type);
-KORVEL_API int ZR_QM_ModifyDevOperatePwd(const char *user, const char *current, const char *password);
+KORVEL_API int KORVEL_CALL ZR_QM_Login(const char *user, const char *password);
+KORVEL_API int KORVEL_CALL ZR_QM_Logout(void);
+KORVEL_API int KORVEL_CALL ZR_QM_GetCurUserType(void);
+KORVEL_API int KORVEL_CALL ZR_QM_GetCurUserName(char *name /* 32 bytes */);
+KORVEL_API int KORVEL_CALL ZR_QM_GetAllUserAccountInfo(UserAccount **accounts);
+KORVEL_API int KORVEL_CALL ZR_QM_AddUser(const char *user, const char *password, int type);
+KORVEL_API int KORVEL_CALL ZR_QM_DelUser(const char *user);
+KORVEL_API int KORVEL_CALL ZR_QM_ModifyUserPwd(const char *user, const char *current, const char *password);
+KORVEL_API int KORVEL_CALL ZR_QM_ModifyUserType(const char *user, int type);
+KORVEL_API int KORVEL_CALL ZR_QM_ModifyDevOperatePwd(const char *user, const char *current, const char *password);
 
 /* ---- Discovery and registry -------------------------------------------- */
 
-KORVEL_API int ZR_QM_SearchDevice(void);
-KORVEL_API int ZR_QM_UpdateDeviceInfo(void);
-KORVEL_API int ZR_QM_AddDevice(const char *ip, const char *user, const char *password, DeviceInfo *info);
-KORVEL_API int ZR_QM_DelDevice(const char *mac);
-KORVEL_API int ZR_QM_GetDeviceList(DeviceInfo **devices);
-KORVEL_API int ZR_QM_GetDeviceInfo(const char *mac, DeviceInfo *info);
-KORVEL_API int ZR_QM_GetSearchDeviceList(DeviceInfo **devices);
-KORVEL_API int ZR_QM_ClearSearchDeviceList(void);
-KORVEL_API int ZR_QM_AddSearchDevicesToDeviceList(const ZR_QM_MacText *macs, unsigned int count);
-KORVEL_API int ZR_QM_SetDevLoginUserNamePwd(const char *mac, const char *user, const char *password);
+KORVEL_API int KORVEL_CALL ZR_QM_SearchDevice(void);
+KORVEL_API int KORVEL_CALL ZR_QM_UpdateDeviceInfo(void);
+KORVEL_API int KORVEL_CALL ZR_QM_AddDevice(const char *ip, const char *user, const char *password, DeviceInfo *info);
+KORVEL_API int KORVEL_CALL ZR_QM_DelDevice(const char *mac);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceList(DeviceInfo **devices);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceInfo(const char *mac, DeviceInfo *info);
+KORVEL_API int KORVEL_CALL ZR_QM_GetSearchDeviceList(DeviceInfo **devices);
+KORVEL_API int KORVEL_CALL ZR_QM_ClearSearchDeviceList(void);
+KORVEL_API int KORVEL_CALL ZR_QM_AddSearchDevicesToDeviceList(const ZR_QM_MacText *macs, unsigned int count);
+KORVEL_API int KORVEL_CALL ZR_QM_SetDevLoginUserNamePwd(const char *mac, const char *user, const char *password);
 
 /* ---- Device session and state ------------------------------------------ */
 
-KORVEL_API int ZR_QM_LoginDevice(const char *mac, const char *user, const char *password);
-KORVEL_API int ZR_QM_LogoutDevice(const char *mac);
-KORVEL_API int ZR_QM_GetDeviceState(const char *mac, int *state);
-KORVEL_API int ZR_QM_GetDeviceStateStr(const char *mac, char *text /* 32 bytes */);
-KORVEL_API int ZR_QM_GetStateStrByEn(int state, char *text /* 32 bytes */);
-KORVEL_API int ZR_QM_BatchGetDevicState(const ZR_QM_MacText *macs, int *states, unsigned int count);
-KORVEL_API int ZR_QM_UpdateAllDeviceState(void);
-KORVEL_API int ZR_QM_GetDevStatistics(DeviceStatistics *statistics);
-KORVEL_API int ZR_QM_GetDevicStatus(const char *mac, DeviceNetStatus *status);
-KORVEL_API int ZR_QM_GetDeviceVersion(const char *mac, char *version /* 32 bytes */);
+KORVEL_API int KORVEL_CALL ZR_QM_LoginDevice(const char *mac, const char *user, const char *password);
+KORVEL_API int KORVEL_CALL ZR_QM_LogoutDevice(const char *mac);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceState(const char *mac, int *state);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceStateStr(const char *mac, char *text /* 32 bytes */);
+KORVEL_API int KORVEL_CALL ZR_QM_GetStateStrByEn(int state, char *text /* 32 bytes */);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchGetDevicState(const ZR_QM_MacText *macs, int *states, unsigned int count);
+KORVEL_API int KORVEL_CALL ZR_QM_UpdateAllDeviceState(void);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDevStatistics(DeviceStatistics *statistics);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDevicStatus(const char *mac, DeviceNetStatus *status);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceVersion(const char *mac, char *version /* 32 bytes */);
 
 /* ---- Configuration ----------------------------------------------------- */
 
-KORVEL_API int ZR_QM_GetDeviceNetConf(const char *mac, NetConfig *config);
-KORVEL_API int ZR_QM_SetDeviceNetConf(const char *mac, const NetConfig *config);
-KORVEL_API int ZR_QM_GetDeviceVOConf(const char *mac, VideoOutConfig *config);
-KORVEL_API int ZR_QM_SetDeviceVOConf(const char *mac, const VideoOutConfig *config);
-KORVEL_API int ZR_QM_GetDevicePinCode(const char *mac, PinCodeConfig *config);
-KORVEL_API int ZR_QM_SetDevicePinCode(const char *mac, const PinCodeConfig *config);
-KORVEL_API int ZR_QM_SetDeviceWebLoginPWD(const char *mac, const char *current, const char *password);
-KORVEL_API int ZR_QM_SetDeviceWifi(const char *mac, int open);
-KORVEL_API int ZR_QM_BatchSetDeviceWifi(const ZR_QM_MacText *macs, unsigned int count, int open);
-KORVEL_API int ZR_QM_BatchSetDeviceLoginPWD(const ZR_QM_MacText *macs, unsigned int count,
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceNetConf(const char *mac, NetConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_SetDeviceNetConf(const char *mac, const NetConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceVOConf(const char *mac, VideoOutConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_SetDeviceVOConf(const char *mac, const VideoOutConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDevicePinCode(const char *mac, PinCodeConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_SetDevicePinCode(const char *mac, const PinCodeConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_SetDeviceWebLoginPWD(const char *mac, const char *current, const char *password);
+KORVEL_API int KORVEL_CALL ZR_QM_SetDeviceWifi(const char *mac, int open);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchSetDeviceWifi(const ZR_QM_MacText *macs, unsigned int count, int open);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchSetDeviceLoginPWD(const ZR_QM_MacText *macs, unsigned int count,
                                             const char *current, const char *password);
 
 /* ---- Maintenance ------------------------------------------------------- */
 
-KORVEL_API int ZR_QM_DeviceFactoryReset(const char *mac);
-KORVEL_API int ZR_QM_BatchDeviceFactoryReset(const ZR_QM_MacText *macs, unsigned int count);
-KORVEL_API int ZR_QM_DeviceReboot(const char *mac);
-KORVEL_API int ZR_QM_BatchDeviceReboot(const ZR_QM_MacText *macs, unsigned int count);
-KORVEL_API int ZR_QM_DeviceReboot_Ex(const char *mac);
-KORVEL_API int ZR_QM_BatchDeviceReboot_Ex(const ZR_QM_MacText *macs, unsigned int count);
-KORVEL_API int ZR_QM_DeviceContol(const char *mac, int command);
-KORVEL_API int ZR_QM_BatchDeviceContol(const ZR_QM_MacText *macs, unsigned int count, int command);
+KORVEL_API int KORVEL_CALL ZR_QM_DeviceFactoryReset(const char *mac);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchDeviceFactoryReset(const ZR_QM_MacText *macs, unsigned int count);
+KORVEL_API int KORVEL_CALL ZR_QM_DeviceReboot(const char *mac);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchDeviceReboot(const ZR_QM_MacText *macs, unsigned int count);
+KORVEL_API int KORVEL_CALL ZR_QM_DeviceReboot_Ex(const char *mac);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchDeviceReboot_Ex(const ZR_QM_MacText *macs, unsigned int count);
+KORVEL_API int KORVEL_CALL ZR_QM_DeviceContol(const char *mac, int command);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchDeviceContol(const ZR_QM_MacText *macs, unsigned int count, int command);
 
 /* ---- Firmware and screens ---------------------------------------------- */
 
-KORVEL_API int ZR_QM_UpgradeDevice(const char *mac, const char *path);
-KORVEL_API int ZR_QM_BatchUpgradeDevice(const ZR_QM_MacText *macs, unsigned int count, const char *path);
-KORVEL_API int ZR_QM_GetDeviceUpgradeProgress(const char *mac);
-KORVEL_API int ZR_QM_BatchGetDeviceUpgradeProgress(const ZR_QM_MacText *macs, unsigned int count);
-KORVEL_API int ZR_QM_DevSystemUpdate(const char *mac, int kind, const char *path);
-KORVEL_API int ZR_QM_BatchDevSystemUpdate(const ZR_QM_MacText *macs, unsigned int count, int kind,
+KORVEL_API int KORVEL_CALL ZR_QM_UpgradeDevice(const char *mac, const char *path);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchUpgradeDevice(const ZR_QM_MacText *macs, unsigned int count, const char *path);
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceUpgradeProgress(const char *mac);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchGetDeviceUpgradeProgress(const ZR_QM_MacText *macs, unsigned int count);
+KORVEL_API int KORVEL_CALL ZR_QM_DevSystemUpdate(const char *mac, int kind, const char *path);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchDevSystemUpdate(const ZR_QM_MacText *macs, unsigned int count, int kind,
                                           const char *path, const char *md5);
-KORVEL_API int ZR_QM_GetDeviceSystemUpdateProgress(const char *mac, int kind);
-KORVEL_API int ZR_QM_BatchGetDeviceSystemUpdateProgress(const ZR_QM_MacText *macs, unsigned int count,
+KORVEL_API int KORVEL_CALL ZR_QM_GetDeviceSystemUpdateProgress(const char *mac, int kind);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchGetDeviceSystemUpdateProgress(const ZR_QM_MacText *macs, unsigned int count,
                                                         int kind);
-KORVEL_API int ZR_QM_SetDeviceScreen(const char *mac, int kind, const char *path);
-KORVEL_API int ZR_QM_BatchSetDeviceScreen(const ZR_QM_MacText *macs, unsigned int count, int kind,
+KORVEL_API int KORVEL_CALL ZR_QM_SetDeviceScreen(const char *mac, int kind, const char *path);
+KORVEL_API int KORVEL_CALL ZR_QM_BatchSetDeviceScreen(const ZR_QM_MacText *macs, unsigned int count, int kind,
                                           const char *path);
 
 /* ---- Groups and alias -------------------------------------------------- */
 
-KORVEL_API int ZR_QM_SaveDevAlias(const char *mac, const char *alias);
-KORVEL_API int ZR_QM_AddDevGroup(const char *name);
-KORVEL_API int ZR_QM_DelDevGroup(const char *name);
-KORVEL_API int ZR_QM_ChangeGroupName(const char *current, const char *name);
-KORVEL_API int ZR_QM_GetGroupList(ZR_QM_GroupName **names);
-KORVEL_API int ZR_QM_GetGroupDevList(const char *name, DeviceInfo **devices);
-KORVEL_API int ZR_QM_MoveDevToNewGroup(const char *mac, const char *group);
+KORVEL_API int KORVEL_CALL ZR_QM_SaveDevAlias(const char *mac, const char *alias);
+KORVEL_API int KORVEL_CALL ZR_QM_AddDevGroup(const char *name);
+KORVEL_API int KORVEL_CALL ZR_QM_DelDevGroup(const char *name);
+KORVEL_API int KORVEL_CALL ZR_QM_ChangeGroupName(const char *current, const char *name);
+KORVEL_API int KORVEL_CALL ZR_QM_GetGroupList(ZR_QM_GroupName **names);
+KORVEL_API int KORVEL_CALL ZR_QM_GetGroupDevList(const char *name, DeviceInfo **devices);
+KORVEL_API int KORVEL_CALL ZR_QM_MoveDevToNewGroup(const char *mac, const char *group);
 
 /* ---- Display modes ----------------------------------------------------- */
 
-KORVEL_API int ZR_QM_GetCompereList(const char *mac, CompereList *list);
-KORVEL_API int ZR_QM_SetCompereMember(const char *mac, int operation, const CompereMember *member);
-KORVEL_API int ZR_QM_GetMulticastMode(const char *mac, MulticastModeConfig *config);
-KORVEL_API int ZR_QM_SetMulticastMode(const char *mac, const MulticastModeConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_GetCompereList(const char *mac, CompereList *list);
+KORVEL_API int KORVEL_CALL ZR_QM_SetCompereMember(const char *mac, int operation, const CompereMember *member);
+KORVEL_API int KORVEL_CALL ZR_QM_GetMulticastMode(const char *mac, MulticastModeConfig *config);
+KORVEL_API int KORVEL_CALL ZR_QM_SetMulticastMode(const char *mac, const MulticastModeConfig *config);
 
 /* ---- Other ------------------------------------------------------------- */
 
-KORVEL_API int ZR_QM_CalcFileMD5(char *md5 /* 33 bytes */, const char *path);
-KORVEL_API int ZR_QM_GetProductInfo(const char *model, ProductInfo *info);
+KORVEL_API int KORVEL_CALL ZR_QM_CalcFileMD5(char *md5 /* 33 bytes */, const char *path);
+KORVEL_API int KORVEL_CALL ZR_QM_GetProductInfo(const char *model, ProductInfo *info);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -20,6 +20,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void TearDown() override { ZR_QM_DeInit(); }
     WorkingDirectory cwd_;
+    const std::string empty_file_ = cwd_.Write("empty", "");
 };
 
 // Every export that needs the manager, called with harmless arguments.
@@ -136,7 +137,7 @@ TEST_F(FrameTest, InitAndDeInitCycles) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(ZR_QM_Init(), 0);
         char md5[33] = {0};
-        EXPECT_EQ(ZR_QM_CalcFileMD5(md5, "/dev/null"), 0);
+        EXPECT_EQ(ZR_QM_CalcFileMD5(md5, empty_file_.c_str()), 0);
         EXPECT_EQ(ZR_QM_DeInit(), 0);
     }
     EXPECT_EQ(korvel::platform::SocketLibraryStarts(), 0);
@@ -146,9 +147,9 @@ TEST_F(FrameTest, SecondInitKeepsTheManager) {
     ASSERT_EQ(ZR_QM_Init(), 0);
     EXPECT_EQ(ZR_QM_Init(), 0);
     char md5[33] = {0};
-    EXPECT_EQ(ZR_QM_CalcFileMD5(md5, "/dev/null"), 0);
+    EXPECT_EQ(ZR_QM_CalcFileMD5(md5, empty_file_.c_str()), 0);
     EXPECT_EQ(ZR_QM_DeInit(), 0);
-    EXPECT_EQ(ZR_QM_CalcFileMD5(md5, "/dev/null"), ZR_QM_ERR_NOT_INIT);
+    EXPECT_EQ(ZR_QM_CalcFileMD5(md5, empty_file_.c_str()), ZR_QM_ERR_NOT_INIT);
 }
 
 TEST(LogTest, TextIsCutAfter4095Characters) {
@@ -175,14 +176,14 @@ TEST(LogDeathTest, StandardErrorOnlyWhenAskedFor) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("KORVEL_DEBUG_OUTPUT", "1", 1);
+            putenv(const_cast<char *>("KORVEL_DEBUG_OUTPUT=1"));
             ZR_QM_KorvelSysLogOut("visible %d", 42);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "visible 42");
     EXPECT_EXIT(
         {
-            unsetenv("KORVEL_DEBUG_OUTPUT");
+            putenv(const_cast<char *>("KORVEL_DEBUG_OUTPUT=")); // empty counts as not set
             ZR_QM_KorvelSysLogOut("hidden line");
             std::fputs("done", stderr);
             std::exit(0);

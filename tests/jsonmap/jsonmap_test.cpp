@@ -1,8 +1,6 @@
 #include "jsonmap.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -241,39 +239,28 @@ TEST(JsonMapTest, FileRoundTripAndFailures) {
     EXPECT_NE(JsonFile2Obj(dir.Write("broken.ini", "{\"title\":").c_str(), kOuter, &dummy), 0);
     EXPECT_NE(JsonFile2Obj(dir.Write("binary.ini", std::string("{}\0\x01\x02", 5)).c_str(), kOuter, &dummy), 0);
     EXPECT_NE(JsonFile2Obj(dir.Write("empty.ini", "").c_str(), kOuter, &dummy), 0);
-    EXPECT_NE(JsonFile2Obj(dir.Path().c_str(), kOuter, &dummy), 0); // a folder
+    EXPECT_NE(JsonFile2Obj(dir.Path().string().c_str(), kOuter, &dummy), 0); // a folder
 }
 
-TEST(JsonMapTest, FileIsReplacedAtomicallyWithOwnerOnlyPermissions) {
+TEST(JsonMapTest, FileIsReplacedAtomically) {
     TempDir dir;
     std::string path = dir.Write("store.ini", "old content");
     Outer o = Zeroed();
     std::strcpy(o.title, "new");
     ASSERT_EQ(JsonObj2File(path.c_str(), kOuter, &o), 0);
-    EXPECT_EQ(dir.Read("store.ini").find("old"), std::string::npos);
-    struct stat st{};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string written = dir.Read("store.ini");
+    EXPECT_EQ(written.find("old"), std::string::npos);
+    EXPECT_NE(written.find("\n"), std::string::npos);
+    EXPECT_EQ(written.find('\r'), std::string::npos) << "line ends as they are, on every platform";
     int entries = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.Path())) ++entries;
     EXPECT_EQ(entries, 1); // no temporary file left behind
 }
 
-TEST(JsonMapTest, FailedWriteLeavesTheOldFileWhole) {
-    if (geteuid() == 0) {
-        // Root ignores folder permissions; a missing folder shows the same.
-        TempDir dir;
-        Outer o = Zeroed();
-        EXPECT_LT(JsonObj2File(dir.File("no/such/folder/store.ini").c_str(), kOuter, &o), 0);
-        return;
-    }
+TEST(JsonMapTest, WriteIntoAMissingFolderFails) {
     TempDir dir;
-    std::string path = dir.Write("store.ini", "old content");
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0500), 0);
     Outer o = Zeroed();
-    EXPECT_LT(JsonObj2File(path.c_str(), kOuter, &o), 0);
-    chmod(dir.Path().c_str(), 0700);
-    EXPECT_EQ(dir.Read("store.ini"), "old content");
+    EXPECT_LT(JsonObj2File(dir.File("no/such/folder/store.ini").c_str(), kOuter, &o), 0);
 }
 
 TEST(JsonMapTest, HostileInputFailsCleanly) {

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "core/log.h"
 #include "core/text.h"
+#include "platform/files.h"
 
 #define KORVEL_LOG_UNIT "TALVOMgr"
 
@@ -34,12 +34,12 @@ int ReadSharedFile(const char *path, SharedFile &file) {
         KLOG("[%s]:[%d] open file failed");
         return ZR_QM_ERR_FILE_OPEN;
     }
-    std::error_code error;
-    uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > SIZE_MAX) {
+    platform::OpenFileFacts facts;
+    if (!platform::ReadOpenFileFacts(stream.get(), facts) || facts.folder || facts.size > SIZE_MAX) {
         KLOG("[%s]:[%d] get file stat failed");
         return -1;
     }
+    const size_t size = static_cast<size_t>(facts.size);
     // One byte more than the content, so an empty file has a buffer too.
     std::shared_ptr<char[]> data(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
     if (!data) {
@@ -56,7 +56,7 @@ int ReadSharedFile(const char *path, SharedFile &file) {
     }
     file.path = path;
     file.data = std::move(data);
-    file.size = static_cast<size_t>(size);
+    file.size = size;
     return 0;
 }
 

@@ -1,35 +1,24 @@
 #include "core/digest.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
+
+#include "platform/files.h"
+#include "platform/md5.h"
 
 namespace korvel {
 namespace {
 
-struct ContextDeleter {
-    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
-};
-
+// The platform's MD5, written as 32 lower-case hex digits and a zero byte.
 class Md5 {
 public:
-    Md5() : context_(EVP_MD_CTX_new()) {
-        if (context_) EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr);
-    }
-    void Update(const void *data, size_t size) {
-        if (context_ && size > 0) EVP_DigestUpdate(context_.get(), data, size);
-    }
+    void Update(const void *data, size_t size) { md5_.Update(data, size); }
     void Finish(char (&digest)[kDigestSize]) {
-        unsigned char raw[EVP_MAX_MD_SIZE] = {0};
-        unsigned int length = 0;
-        if (context_) EVP_DigestFinal_ex(context_.get(), raw, &length);
+        unsigned char raw[platform::kMd5Bytes];
+        md5_.Finish(raw);
         static const char kHex[] = "0123456789abcdef";
-        for (unsigned int i = 0; i < 16; ++i) {
+        for (size_t i = 0; i < platform::kMd5Bytes; ++i) {
             digest[2 * i] = kHex[raw[i] >> 4];
             digest[2 * i + 1] = kHex[raw[i] & 0x0f];
         }
@@ -37,7 +26,7 @@ public:
     }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context_;
+    platform::Md5 md5_;
 };
 
 } // namespace
@@ -60,11 +49,16 @@ int FileDigest(const char *path, char (&digest)[kDigestSize]) {
     }
     // A folder opens for reading on some systems, and its reads then fail at
     // once: its "digest" would be that of an empty file, given as success.
-    std::error_code error;
-    const bool folder = std::filesystem::is_directory(path, error);
-    std::FILE *file = folder ? nullptr : std::fopen(path, "rb");
+    std::FILE *file = std::fopen(path, "rb");
+    int reason = errno;
+    platform::OpenFileFacts facts;
+    if (file != nullptr && platform::ReadOpenFileFacts(file, facts) && facts.folder) {
+        std::fclose(file);
+        file = nullptr;
+        reason = EISDIR;
+    }
     if (file == nullptr) {
-        std::printf("open file %s fialed, reason:%s", path, std::strerror(folder ? EISDIR : errno));
+        std::printf("open file %s fialed, reason:%s", path, std::strerror(reason));
         return -1;
     }
     Md5 md5;

@@ -14,6 +14,7 @@
 #include "device/upload_source.h"
 #include "korvel.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/sockets.h"
 
 #define KORVEL_LOG_UNIT "Device"
@@ -158,14 +159,14 @@ int OpenContent(const void *data, size_t size, const char *path, std::FILE *&fil
         KLOG("[%s]:[%d] open file failed.");
         return ZR_QM_ERR_FILE_OPEN;
     }
-    std::error_code error;
-    content_size = std::filesystem::file_size(path, error);
-    if (error) {
+    platform::OpenFileFacts facts;
+    if (!platform::ReadOpenFileFacts(file, facts) || facts.folder) {
         KLOG("[%s]:[%d] get file stat failed.");
         std::fclose(file);
         file = nullptr;
         return -1;
     }
+    content_size = facts.size;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -53,6 +54,9 @@ void DebugOutput(const char *text) {
         std::lock_guard<std::mutex> lock(HookMutex());
         if (Hook()) Hook()(text);
     }
+#if defined(_WIN32)
+    OutputDebugStringA(text); // shown by an attached debugger or DebugView
+#endif
     if (StandardErrorWanted()) WriteStandardError(text);
 }
 

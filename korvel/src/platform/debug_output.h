@@ -1,4 +1,5 @@
-// Stand-in for the platform's debugger output: one text per call.
+// The debugger output: one text per call. OutputDebugStringA on Windows;
+// standard error on request, on every platform.
 #pragma once
 
 #include <functional>
@@ -6,8 +7,9 @@
 
 namespace korvel::platform {
 
-// Writes `text` to standard error when KORVEL_DEBUG_OUTPUT is set and not
-// empty; drops it otherwise, as a debugger output with nobody listening does.
+// Hands `text` to the debugger on Windows (OutputDebugStringA). Writes it to
+// standard error when KORVEL_DEBUG_OUTPUT is set and not empty; on Linux it
+// is dropped otherwise, as a debugger output with nobody listening does.
 // An installed hook receives every text as well.
 void DebugOutput(const char *text);
 

@@ -9,8 +9,13 @@
 
 namespace korvel::platform {
 
+#if defined(_WIN32)
+using SocketHandle = std::uintptr_t; // SOCKET
+constexpr SocketHandle kInvalidSocket = ~SocketHandle{0}; // INVALID_SOCKET
+#else
 using SocketHandle = int;
 constexpr SocketHandle kInvalidSocket = -1;
+#endif
 
 // What a failed socket call reported (errno here, WSAGetLastError on Windows).
 enum class SocketError {
@@ -63,12 +68,17 @@ long Receive(SocketHandle socket, void *buffer, size_t size);
 long ReceiveFrom(SocketHandle socket, void *buffer, size_t size); // sender discarded
 
 // Ends receiving on the socket: a thread waiting for it to become readable
-// wakes at once and its receive returns 0. Also for unconnected datagram
-// sockets, whose shutdown reports "not connected" but still takes effect.
+// wakes at once, and its receive returns 0 (or, on a non-blocking socket,
+// fails with kTryAgain). Also for unconnected datagram sockets, which Linux
+// wakes although shutdown reports "not connected", and which the Windows
+// layer wakes itself, as Windows does not.
 void ShutdownReceive(SocketHandle socket);
 
-// Waits up to `milliseconds` with poll(): 1 ready, 0 timed out, -1 failed.
-// poll() has no descriptor limit, unlike select() and its FD_SETSIZE sets.
+// Waits up to `milliseconds`: 1 ready, 0 timed out, -1 failed. poll() here:
+// it has no descriptor limit, unlike select() and its FD_SETSIZE bit sets.
+// Windows' select() takes a list of handles instead, with no such limit for
+// one socket, and reports a failed connection attempt, which WSAPoll() does
+// not on older Windows.
 int WaitReadable(SocketHandle socket, int milliseconds);
 int WaitWritable(SocketHandle socket, int milliseconds);
 

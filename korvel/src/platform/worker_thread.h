@@ -1,7 +1,8 @@
 // A joinable thread with a small stack, for the many short-lived per-device
 // threads (state refreshes, batch workers): a fleet of a thousand receivers
 // starts a thousand of them at once, and the platform's default stack
-// reservation (8 MiB here) would be wasted on each.
+// reservation (8 MiB on Linux) would be wasted on each. pthreads here, the C
+// runtime's threads (_beginthreadex) on Windows.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,11 @@
+#include "common/console.h"
+
+namespace talvoctl {
+
+void PrepareConsole() {}
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+} // namespace talvoctl
