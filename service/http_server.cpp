@@ -18,6 +18,7 @@ std::string MethodName(evhttp_cmd_type command) {
     switch (command) {
     case EVHTTP_REQ_GET: return "GET";
     case EVHTTP_REQ_POST: return "POST";
+    case EVHTTP_REQ_PUT: return "PUT";
     case EVHTTP_REQ_PATCH: return "PATCH";
     case EVHTTP_REQ_DELETE: return "DELETE";
     case EVHTTP_REQ_HEAD: return "HEAD";
@@ -52,8 +53,8 @@ void HttpServer::Listen(const std::string &address, std::uint16_t port) {
     if (http_ == nullptr) {
         http_ = evhttp_new(loop_.Base());
         if (http_ == nullptr) throw std::runtime_error("cannot create the HTTP server");
-        evhttp_set_allowed_methods(http_, EVHTTP_REQ_GET | EVHTTP_REQ_POST | EVHTTP_REQ_PATCH | EVHTTP_REQ_DELETE |
-                                              EVHTTP_REQ_HEAD);
+        evhttp_set_allowed_methods(http_, EVHTTP_REQ_GET | EVHTTP_REQ_POST | EVHTTP_REQ_PUT | EVHTTP_REQ_PATCH |
+                                              EVHTTP_REQ_DELETE | EVHTTP_REQ_HEAD);
         evhttp_set_max_headers_size(http_, static_cast<ev_ssize_t>(limits_.max_header_bytes));
         evhttp_set_max_body_size(http_, static_cast<ev_ssize_t>(limits_.max_body_bytes));
         evhttp_set_timeout(http_, limits_.timeout_seconds);

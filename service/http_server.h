@@ -22,7 +22,7 @@ namespace talvod {
 class EventLoop;
 
 struct HttpRequest {
-    std::string method; // GET, POST, PATCH, DELETE, HEAD
+    std::string method; // GET, POST, PUT, PATCH, DELETE, HEAD
     std::string path;   // as sent, without the query
     std::string query;  // after "?", as sent
     std::string authorization;

@@ -15,7 +15,6 @@ namespace {
 using korvel::testing::Eventually;
 using talvo_sim::ReceiverConfig;
 
-constexpr auto kRefresh = std::chrono::milliseconds(ServiceTest::kRefreshMs);
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
@@ -25,7 +24,10 @@ std::string Seconds(std::int64_t ms) {
     return text;
 }
 
-class TalvodTest : public ServiceTest {};
+class TalvodTest : public ServiceTest {
+protected:
+    const std::chrono::milliseconds kRefresh{kRefreshMs};
+};
 
 TEST_F(TalvodTest, OfflineAndBackMakeOneEventEachAndABlipNone) {
     ReceiverConfig a = AddReceiver(1), b = AddReceiver(2), c = AddReceiver(3, "standby");
@@ -107,8 +109,12 @@ TEST_F(TalvodTest, AvailabilityOfAReceiverDownForAKnownShareAsJsonAndCsv) {
     int rows = 0;
     while (lines >> mac >> unreachable >> percent) {
         ++rows;
-        if (mac == a.mac) EXPECT_NEAR(unreachable, outage, period);
-        if (mac == b.mac) EXPECT_DOUBLE_EQ(percent, 100.0);
+        if (mac == a.mac) {
+            EXPECT_NEAR(unreachable, outage, period);
+        } else {
+            EXPECT_EQ(mac, b.mac);
+            EXPECT_DOUBLE_EQ(percent, 100.0);
+        }
     }
     EXPECT_EQ(rows, 2) << parsed.out;
 }
@@ -199,7 +205,7 @@ TEST_F(TalvodTest, RefusalsAndRights) {
     for (const Case &c : admin) {
         HttpResult result = Api(c.method, c.path, c.body);
         EXPECT_EQ(result.status, c.status) << c.method << " " << c.path.substr(0, 80) << ": " << result.body;
-        if (result.status >= 400 && result.status != 413 && c.status != 405) { // those two come from evhttp
+        if (result.status >= 400 && result.status != 413) { // evhttp refuses a body too large itself
             JsonPtr error(cJSON_Parse(result.body.c_str()), cJSON_Delete);
             EXPECT_FALSE(Text(error.get(), "error").empty()) << c.path.substr(0, 80) << ": " << result.body;
         }
