@@ -62,11 +62,12 @@ void RunEvents(Context &context) {
     cJSON_ArrayForEach(event, events.get()) {
         std::string kind = Member(event, "kind");
         if (kind == "action") {
-            std::string devices;
-            const cJSON *mac = nullptr;
-            cJSON_ArrayForEach(mac, cJSON_GetObjectItemCaseSensitive(event, "devices")) {
-                if (cJSON_IsString(mac)) devices += (devices.empty() ? "" : ", ") + std::string(mac->valuestring);
-            }
+            // The first device an action concerned, and how many more (--json lists them all).
+            const cJSON *macs = cJSON_GetObjectItemCaseSensitive(event, "devices");
+            int count = cJSON_GetArraySize(macs);
+            const cJSON *first = cJSON_GetArrayItem(macs, 0);
+            std::string devices = cJSON_IsString(first) ? first->valuestring : "";
+            if (count > 1) devices += " (+" + std::to_string(count - 1) + ")";
             table.Add({ShortTime(Member(event, "time")), devices, Member(event, "action"), "", Member(event, "detail"),
                        Member(event, "operator"), Member(event, "result")});
         } else {
