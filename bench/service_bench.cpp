@@ -67,17 +67,6 @@ std::string Mac(const talvo_sim::ReceiverConfig &r) {
     return mac;
 }
 
-Event Change(std::int64_t time, const std::string &mac, const char *kind, std::string old_value,
-             std::string new_value) {
-    Event event;
-    event.time = time;
-    event.mac = mac;
-    event.kind = kind;
-    event.old_value = std::move(old_value);
-    event.new_value = std::move(new_value);
-    return event;
-}
-
 // Writes `days` of history ending now; returns the file's size in bytes.
 std::uintmax_t WriteHistory(const Settings &settings, const std::vector<talvo_sim::ReceiverConfig> &fleet) {
     std::mt19937 random(17);
@@ -100,8 +89,8 @@ std::uintmax_t WriteHistory(const Settings &settings, const std::vector<talvo_si
             device.reachable = true;
             device.state_since = start;
             devices.push_back(device);
-            first.push_back(Change(start, device.mac, talvod::kAdded, "", r.address));
-            first.push_back(Change(start, device.mac, talvod::kOnline, "", "idle"));
+            first.push_back(talvod::DeviceChange(start, device.mac, talvod::kAdded, "", r.address));
+            first.push_back(talvod::DeviceChange(start, device.mac, talvod::kOnline, "", "idle"));
         }
         events += first.size();
         writer.Commit(std::move(first), devices, start);
@@ -111,23 +100,23 @@ std::uintmax_t WriteHistory(const Settings &settings, const std::vector<talvo_si
             for (talvod::DeviceMemory &device : devices) {
                 // The nightly reboot at about 02:00: away for a minute and a half.
                 std::int64_t reboot = midnight + 2 * 3600 * 1000LL + static_cast<std::int64_t>(random() % 600) * 1000;
-                churn.push_back(Change(reboot, device.mac, talvod::kOffline, "idle", "offline"));
-                churn.push_back(Change(reboot + 90000, device.mac, talvod::kReboot, std::to_string(device.reboots),
+                churn.push_back(talvod::DeviceChange(reboot, device.mac, talvod::kOffline, "idle", "offline"));
+                churn.push_back(talvod::DeviceChange(reboot + 90000, device.mac, talvod::kReboot, std::to_string(device.reboots),
                                        std::to_string(device.reboots + 1)));
                 ++device.reboots;
-                churn.push_back(Change(reboot + 90000, device.mac, talvod::kOnline, "offline", "idle"));
+                churn.push_back(talvod::DeviceChange(reboot + 90000, device.mac, talvod::kOnline, "offline", "idle"));
                 if (random() % 5 == 0) { // an unplanned outage in office hours
                     std::int64_t down = midnight + (8 + random() % 10) * 3600 * 1000LL;
-                    churn.push_back(Change(down, device.mac, talvod::kOffline, "casting", "offline"));
-                    churn.push_back(Change(down + (5 + random() % 55) * kMinute, device.mac, talvod::kOnline,
+                    churn.push_back(talvod::DeviceChange(down, device.mac, talvod::kOffline, "casting", "offline"));
+                    churn.push_back(talvod::DeviceChange(down + (5 + random() % 55) * kMinute, device.mac, talvod::kOnline,
                                            "offline", "idle"));
                 }
                 if (random() % 500 == 0) {
-                    churn.push_back(Change(midnight + 3 * 3600 * 1000LL, device.mac, talvod::kVersion, device.version,
+                    churn.push_back(talvod::DeviceChange(midnight + 3 * 3600 * 1000LL, device.mac, talvod::kVersion, device.version,
                                            device.model + "-V2.2.0"));
                 }
                 if (random() % 1000 == 0) {
-                    churn.push_back(Change(midnight + 9 * 3600 * 1000LL, device.mac, talvod::kAddress, device.address,
+                    churn.push_back(talvod::DeviceChange(midnight + 9 * 3600 * 1000LL, device.mac, talvod::kAddress, device.address,
                                            "127.9.0.1"));
                 }
             }

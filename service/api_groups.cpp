@@ -44,6 +44,15 @@ ApiOutcome GroupOutcome(const char *action, const std::string &detail) {
     return outcome;
 }
 
+// A refusal of the library for the group name `utf8`: taken already (409) or not taken at all.
+void GroupRefused(ApiOutcome &outcome, int result, const std::string &utf8) {
+    bool taken = result == ZR_QM_ERR_GROUP;
+    outcome.result = ErrorName(result);
+    outcome.response = LibraryErrorResponse(taken ? 409 : 400, result,
+                                            taken ? "a group named " + utf8 + " exists"
+                                                  : "the library refused the group name " + utf8);
+}
+
 cJSON *NameJson(const char *key, const std::string &name) {
     cJSON *json = cJSON_CreateObject();
     cJSON_AddStringToObject(json, key, name.c_str());
@@ -101,13 +110,10 @@ void PostGroup(ApiServices &services, ApiCall &call) {
         ApiOutcome outcome = GroupOutcome("group.add", "name=" + utf8);
         int result = ZR_QM_AddDevGroup(name.c_str());
         if (result != 0) {
-            outcome.result = ErrorName(result);
-            outcome.response = LibraryErrorResponse(result == ZR_QM_ERR_GROUP ? 409 : 400, result,
-                                                    result == ZR_QM_ERR_GROUP ? "a group named " + utf8 + " exists"
-                                                                              : "the library refused the group");
-            return outcome;
+            GroupRefused(outcome, result, utf8);
+        } else {
+            outcome.response = JsonResponse(201, NameJson("name", utf8));
         }
-        outcome.response = JsonResponse(201, NameJson("name", utf8));
         return outcome;
     });
 }
@@ -129,13 +135,10 @@ void PatchGroup(ApiServices &services, ApiCall &call) {
         }
         int result = ZR_QM_ChangeGroupName(current.c_str(), name.c_str());
         if (result != 0) {
-            outcome.result = ErrorName(result);
-            outcome.response = LibraryErrorResponse(result == ZR_QM_ERR_GROUP ? 409 : 400, result,
-                                                    result == ZR_QM_ERR_GROUP ? "a group named " + utf8 + " exists"
-                                                                              : "the library refused the new name");
-            return outcome;
+            GroupRefused(outcome, result, utf8);
+        } else {
+            outcome.response = JsonResponse(200, NameJson("name", utf8));
         }
-        outcome.response = JsonResponse(200, NameJson("name", utf8));
         return outcome;
     });
 }

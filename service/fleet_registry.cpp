@@ -1,6 +1,7 @@
 #include "fleet_registry.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 namespace talvod {
@@ -31,14 +32,8 @@ bool IsOnlineState(int state) {
 bool IsReachableState(int state) { return IsOnlineState(state) || state == ZR_QM_STATE_STANDBY; }
 
 const char *StateName(int state) {
-    switch (state) {
-    case ZR_QM_STATE_IDLE: return "idle";
-    case ZR_QM_STATE_SHARE: return "casting";
-    case ZR_QM_STATE_UPGRADE: return "upgrading";
-    case ZR_QM_STATE_STANDBY: return "standby";
-    case ZR_QM_STATE_OFFLINE: return "offline";
-    default: return "unknown";
-    }
+    static constexpr const char *kNames[] = {"idle", "casting", "upgrading", "standby", "offline", "unknown"};
+    return state >= 0 && state < static_cast<int>(std::size(kNames)) ? kNames[state] : "unknown";
 }
 
 } // namespace talvod

@@ -52,13 +52,7 @@ struct FleetWatcher::ScanState {
 
     void Emit(const std::string &mac, const char *kind, std::int64_t time, std::string old_value,
               std::string new_value) {
-        Event event;
-        event.time = time;
-        event.mac = mac;
-        event.kind = kind;
-        event.old_value = std::move(old_value);
-        event.new_value = std::move(new_value);
-        changes.events.push_back(std::move(event));
+        changes.events.push_back(DeviceChange(time, mac, kind, std::move(old_value), std::move(new_value)));
         dirty.insert(mac);
     }
 };

@@ -33,6 +33,18 @@ struct Event {
     std::string result;
 };
 
+// A change of one device.
+inline Event DeviceChange(std::int64_t time, std::string mac, std::string kind, std::string old_value = "",
+                          std::string new_value = "") {
+    Event event;
+    event.time = time;
+    event.mac = std::move(mac);
+    event.kind = std::move(kind);
+    event.old_value = std::move(old_value);
+    event.new_value = std::move(new_value);
+    return event;
+}
+
 // A device as the service remembers it across its runs.
 struct DeviceMemory {
     std::string mac;

@@ -7,8 +7,6 @@
 namespace talvod {
 namespace {
 
-constexpr const char *kStateNames[] = {"idle", "casting", "upgrading", "standby", "offline", "unknown"};
-
 std::string Number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
@@ -82,7 +80,7 @@ std::string RenderMetrics(const std::vector<LiveDevice> &devices, const ServiceF
     for (std::size_t i = 0; i < devices.size(); ++i) {
         int current = StateIndex(devices[i].state);
         for (int s = 0; s < 6; ++s) {
-            Sample(out, "talvo_device_state", macs[i] + "," + Label("state", kStateNames[s]), s == current ? "1" : "0");
+            Sample(out, "talvo_device_state", macs[i] + "," + Label("state", StateName(s)), s == current ? "1" : "0");
         }
     }
     Family(out, "talvo_device_reboots_total", "counter", "Reboots of the receiver the service has counted.");
@@ -96,7 +94,7 @@ std::string RenderMetrics(const std::vector<LiveDevice> &devices, const ServiceF
     Family(out, "talvo_devices", "gauge", "Managed receivers by state.");
     int counts[6] = {};
     for (const LiveDevice &d : devices) ++counts[StateIndex(d.state)];
-    for (int s = 0; s < 6; ++s) Sample(out, "talvo_devices", Label("state", kStateNames[s]), std::to_string(counts[s]));
+    for (int s = 0; s < 6; ++s) Sample(out, "talvo_devices", Label("state", StateName(s)), std::to_string(counts[s]));
 
     Family(out, "talvo_refresh_round_seconds", "gauge",
            "How long the service's last refresh round took: reading the registry, finding the changes, writing "

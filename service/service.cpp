@@ -184,6 +184,7 @@ int Service::Run() {
     p.loop.After(kFirstRetention, [&p] { p.Retain(); });
     p.loop.OnSignal(SIGTERM, [&p] { p.loop.Quit(); });
     p.loop.OnSignal(SIGINT, [&p] { p.loop.Quit(); });
+    p.loop.OnSignal(SIGHUP, [&p] { p.loop.Quit(); }); // its terminal went away: stop as cleanly
     Log("watching " + std::to_string(p.watcher.Devices().size()) + " devices in " + dir + "; API at http://" +
         options_.listen.Text() + "/api/v1/" +
         (options_.metrics_listen ? ", metrics at http://" + options_.metrics_listen->Text() + "/metrics" : ""));

@@ -19,13 +19,7 @@ namespace {
 constexpr const char *kA = "02:54:56:00:00:0A";
 constexpr const char *kB = "02:54:56:00:00:0B";
 
-Event DeviceEvent(std::int64_t time, const char *mac, const char *kind) {
-    Event event;
-    event.time = time;
-    event.mac = mac;
-    event.kind = kind;
-    return event;
-}
+Event DeviceEvent(std::int64_t time, const char *mac, const char *kind) { return DeviceChange(time, mac, kind); }
 
 Event Action(std::int64_t time, std::vector<std::string> devices) {
     Event event;

@@ -9,34 +9,15 @@
 
 #include <thread>
 
+#include "child_environment.h"
 #include "eventually.h"
 #include "quick_fleet.h"
-
-extern char **environ;
 
 namespace talvod_test {
 namespace {
 
-std::vector<char *> Pointers(std::vector<std::string> &texts) {
-    std::vector<char *> pointers;
-    for (std::string &text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-std::vector<std::string> Environment(const std::map<std::string, std::string> &changes) {
-    std::map<std::string, std::string> variables;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        std::size_t equals = text.find('=');
-        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    variables.erase("KORVEL_DEBUG_OUTPUT");
-    for (const auto &[name, value] : changes) variables[name] = value;
-    std::vector<std::string> list;
-    for (const auto &[name, value] : variables) list.push_back(name + "=" + value);
-    return list;
-}
+using korvel::testing::ChildEnvironment;
+using korvel::testing::Pointers;
 
 std::size_t Collect(char *data, std::size_t size, std::size_t count, void *target) {
     static_cast<std::string *>(target)->append(data, size * count);
@@ -62,7 +43,7 @@ std::size_t CollectHeader(char *data, std::size_t size, std::size_t count, void 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::string &folder,
                            const std::string &output_file, const std::map<std::string, std::string> &env) {
     std::vector<std::string> args = argv;
-    std::vector<std::string> envs = Environment(env);
+    std::vector<std::string> envs = ChildEnvironment(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -133,29 +114,6 @@ HttpResult Http(const std::string &method, const std::string &url, const std::st
     }
     curl_easy_cleanup(curl);
     return result;
-}
-
-JsonPtr ParseJson(const std::string &text) {
-    JsonPtr document(cJSON_Parse(text.c_str()), cJSON_Delete);
-    EXPECT_NE(document, nullptr) << "no JSON: " << text;
-    return document;
-}
-
-std::string Text(const cJSON *object, const char *key) {
-    const cJSON *item = cJSON_GetObjectItemCaseSensitive(object, key);
-    return cJSON_IsString(item) ? item->valuestring : "";
-}
-
-double Number(const cJSON *object, const char *key) {
-    const cJSON *item = cJSON_GetObjectItemCaseSensitive(object, key);
-    return cJSON_IsNumber(item) ? item->valuedouble : -1;
-}
-
-std::vector<const cJSON *> Items(const cJSON *array) {
-    std::vector<const cJSON *> items;
-    const cJSON *item = nullptr;
-    cJSON_ArrayForEach(item, array) items.push_back(item);
-    return items;
 }
 
 std::int64_t NowMs() {

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "json_reading.h"
 #include "talvo_sim/fleet.h"
 #include "temp_dir.h"
 
 namespace talvod_test {
 
-using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+using korvel::testing::JsonPtr;
 
 // A program run in the background, its standard output and error in a file.
 class ChildProcess {
@@ -61,11 +62,10 @@ struct RunResult {
     std::string err;
 };
 
-// The JSON document of `text`; a test failure and null when it is none.
-JsonPtr ParseJson(const std::string &text);
-std::string Text(const cJSON *object, const char *key);
-double Number(const cJSON *object, const char *key);
-std::vector<const cJSON *> Items(const cJSON *array);
+using korvel::testing::Items;
+using korvel::testing::Number;
+using korvel::testing::ParseJson;
+using korvel::testing::Text;
 
 class ServiceTest : public ::testing::Test {
 protected:
