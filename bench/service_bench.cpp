@@ -176,9 +176,20 @@ double Sample(const std::string &exposition, const std::string &name) {
     return at == std::string::npos ? -1 : std::stod(exposition.substr(at + name.size() + 2));
 }
 
+// The CPU time the service's event loop has used so far (read through the metrics address).
+double LoopCpuSeconds() {
+    Client metrics;
+    double ms = 0;
+    metrics.Get(kMetrics, ms);
+    return Sample(metrics.Body(), "talvo_service_loop_cpu_seconds_total");
+}
+
+// Wall time per request as this client sees it (on a busy machine mostly
+// waiting for a core), and the event loop's CPU time per request.
 void Latency(Client &client, const char *what, const std::string &url, int times) {
     std::vector<double> ms;
     std::size_t bytes = 0;
+    double cpu_before = LoopCpuSeconds();
     for (int i = 0; i < times; ++i) {
         double one = 0;
         if (client.Get(url, one) != 200) {
@@ -188,10 +199,11 @@ void Latency(Client &client, const char *what, const std::string &url, int times
         bytes = client.Body().size();
         ms.push_back(one);
     }
+    double cpu_ms = (LoopCpuSeconds() - cpu_before) * 1000 / times;
     std::sort(ms.begin(), ms.end());
     std::printf("latency: %s (%zu KiB): median %.1f ms, 95th percentile %.1f ms, slowest %.1f ms over %d requests "
-                "(goal: under 50 ms)\n",
-                what, bytes / 1024, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), times);
+                "(goal: under 50 ms); the service's CPU %.1f ms a request\n",
+                what, bytes / 1024, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), times, cpu_ms);
 }
 
 pid_t StartService(const std::string &folder) {
@@ -266,9 +278,10 @@ int main(int argc, char **argv) {
     double process = Sample(client.Body(), "process_cpu_seconds_total") - process_before;
     std::printf("service: CPU over %.0f s of 5 s rounds: the service's event loop %.2f s = %.2f%% of one core "
                 "(goal: under 10%%); the whole process %.2f s = %.1f%%, so the library's own %.1f%%; the last "
-                "round took the service %.1f ms\n",
+                "round took %.1f ms, its scan (registry read, changes found and written) %.1f ms\n",
                 wall, loop, 100 * loop / wall, process, 100 * process / wall, 100 * (process - loop) / wall,
-                1000 * Sample(client.Body(), "talvo_refresh_round_seconds"));
+                1000 * Sample(client.Body(), "talvo_refresh_round_seconds"),
+                1000 * Sample(client.Body(), "talvo_refresh_scan_seconds"));
 
     Latency(client, "GET /api/v1/devices", std::string(kApi) + "/api/v1/devices", 50);
     Latency(client, "GET /metrics on the API", std::string(kApi) + "/metrics", 50);

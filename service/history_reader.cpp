@@ -46,7 +46,7 @@ std::vector<Event> SelectEvents(Database &db, const std::string &where, const Ev
     return events;
 }
 
-Reach ReachOfKind(const std::string &kind) {
+Reach ReachOfKind(std::string_view kind) {
     if (kind == "online") return Reach::Up;
     if (kind == "offline") return Reach::Down;
     return Reach::Unknown; // removed
@@ -79,31 +79,34 @@ std::vector<DeviceTimeline> Timelines(Database &db, std::int64_t from, std::int6
         Statement all = db.Prepare("SELECT mac FROM devices ORDER BY mac");
         while (all.Step()) wanted.push_back(all.Text(0));
     }
+    std::vector<DeviceTimeline> timelines(wanted.size());
+    std::map<std::string, DeviceTimeline *, std::less<>> by_mac;
+    // How each device stood when the window began: its latest change before it.
     Statement before = db.Prepare(
         "SELECT time, kind FROM events WHERE mac = ?1 AND time < ?2 AND kind IN ('online', 'offline', 'removed') "
         "ORDER BY time DESC LIMIT 1");
-    Statement inside = db.Prepare(
-        "SELECT time, kind FROM events WHERE mac = ?1 AND time >= ?2 AND time < ?3 "
-        "AND kind IN ('online', 'offline', 'removed', 'reboot') ORDER BY time, id");
-    std::vector<DeviceTimeline> timelines;
-    timelines.reserve(wanted.size());
-    for (const std::string &mac : wanted) {
-        DeviceTimeline timeline;
-        timeline.mac = mac;
-        before.Bind(1, mac).Bind(2, from);
-        if (before.Step()) timeline.changes.push_back({before.Int(0), ReachOfKind(before.Text(1))});
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        timelines[i].mac = wanted[i];
+        by_mac[wanted[i]] = &timelines[i];
+        before.Bind(1, wanted[i]).Bind(2, from);
+        if (before.Step()) timelines[i].changes.push_back({before.Int(0), ReachOfKind(before.Text(1))});
         before.Reset();
-        inside.Bind(1, mac).Bind(2, from).Bind(3, to);
-        while (inside.Step()) {
-            std::string kind = inside.Text(1);
-            if (kind == "reboot") {
-                ++timeline.reboots;
-            } else {
-                timeline.changes.push_back({inside.Int(0), ReachOfKind(kind)});
-            }
+    }
+    // The window itself in one pass in time order, which is the table's own
+    // order: far cheaper than a lookup per device.
+    Statement inside = db.Prepare(
+        "SELECT mac, time, kind FROM events INDEXED BY events_by_time WHERE time >= ?1 AND time < ?2 "
+        "AND mac IS NOT NULL AND kind IN ('online', 'offline', 'removed', 'reboot') ORDER BY time, id");
+    inside.Bind(1, from).Bind(2, to);
+    while (inside.Step()) {
+        auto found = by_mac.find(inside.TextView(0));
+        if (found == by_mac.end()) continue;
+        std::string_view kind = inside.TextView(2);
+        if (kind == "reboot") {
+            ++found->second->reboots;
+        } else {
+            found->second->changes.push_back({inside.Int(1), ReachOfKind(kind)});
         }
-        inside.Reset();
-        timelines.push_back(std::move(timeline));
     }
     return timelines;
 }

@@ -97,9 +97,12 @@ std::string RenderMetrics(const std::vector<LiveDevice> &devices, const ServiceF
     for (int s = 0; s < 6; ++s) Sample(out, "talvo_devices", Label("state", StateName(s)), std::to_string(counts[s]));
 
     Family(out, "talvo_refresh_round_seconds", "gauge",
-           "How long the service's last refresh round took: reading the registry, finding the changes, writing "
-           "them and starting the library's refreshes.");
+           "How long the last refresh round took the service: its scan, then starting the library's refreshes "
+           "(which go on in the library's threads).");
     Sample(out, "talvo_refresh_round_seconds", "", Number(figures.refresh_round_seconds));
+    Family(out, "talvo_refresh_scan_seconds", "gauge",
+           "The last round's scan: reading the registry, finding the changes and writing them to the history.");
+    Sample(out, "talvo_refresh_scan_seconds", "", Number(figures.refresh_scan_seconds));
     Family(out, "talvo_refresh_rounds_total", "counter", "Refresh rounds run.");
     Sample(out, "talvo_refresh_rounds_total", "", std::to_string(figures.rounds));
     Family(out, "talvo_history_events_total", "counter", "Events written to the history database.");

@@ -12,7 +12,8 @@ namespace talvod {
 
 // What the service counts about itself.
 struct ServiceFigures {
-    double refresh_round_seconds = 0;   // the service's part of the last round
+    double refresh_round_seconds = 0;   // the last round: the scan, then starting the library's refreshes
+    double refresh_scan_seconds = 0;    // its scan: reading the registry, finding and writing the changes
     std::uint64_t rounds = 0;
     std::uint64_t events_written = 0;
     std::uint64_t history_write_failures = 0;

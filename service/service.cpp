@@ -86,8 +86,11 @@ struct Service::Parts {
     void Round() {
         auto started = std::chrono::steady_clock::now();
         ScanRegistry(true);
+        auto scanned = std::chrono::steady_clock::now();
         StartRefreshes();
-        round_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        auto ended = std::chrono::steady_clock::now();
+        scan_seconds = std::chrono::duration<double>(scanned - started).count();
+        round_seconds = std::chrono::duration<double>(ended - started).count();
     }
 
     void StartRefreshes() {
@@ -114,6 +117,7 @@ struct Service::Parts {
     ServiceFigures Figures() const {
         ServiceFigures figures;
         figures.refresh_round_seconds = round_seconds;
+        figures.refresh_scan_seconds = scan_seconds;
         figures.rounds = watcher.Rounds();
         figures.events_written = history.EventsWritten();
         figures.history_write_failures = history.WriteFailures();
@@ -135,6 +139,7 @@ struct Service::Parts {
     HttpServer metrics_server;
     int retention_days;
     double round_seconds = 0;
+    double scan_seconds = 0;
     double start_time_seconds = 0;
     std::vector<std::unique_ptr<EventLoop::Repeating>> timers;
 };

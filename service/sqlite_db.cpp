@@ -80,6 +80,13 @@ std::string Statement::Text(int column) const {
     return std::string(reinterpret_cast<const char *>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string_view Statement::TextView(int column) const {
+    const unsigned char *text = sqlite3_column_text(stmt_, column);
+    if (text == nullptr) return {};
+    return std::string_view(reinterpret_cast<const char *>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 std::unique_ptr<Database> Database::Open(const std::string &path, bool create) {

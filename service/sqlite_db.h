@@ -48,6 +48,7 @@ public:
     std::int64_t Int(int column) const;
     std::optional<std::int64_t> IntOrNull(int column) const;
     std::string Text(int column) const; // "" for NULL
+    std::string_view TextView(int column) const; // valid until the next Step or Reset
     bool IsNull(int column) const;
 
 private:
