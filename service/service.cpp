@@ -176,6 +176,11 @@ int Service::Run() {
         return 1;
     }
     if (ZR_QM_Init() != 0) {
+        DeviceStatistics probe{};
+        if (ZR_QM_GetDevStatistics(&probe) == ZR_QM_ERR_NOT_INIT) {
+            Log("the library did not start (its socket layer could not be started)");
+            return 1;
+        }
         Log("a store file in " + dir + " did not load whole; the library works with what it could read and "
             "keeps a copy of the file beside it (.bad-<date-time>)");
     }
