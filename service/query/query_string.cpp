@@ -26,7 +26,9 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_bla
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '+' && plus_is_blank) {
+        if (c == '\0') {
+            return std::nullopt; // no text the library keeps can hold it
+        } else if (c == '+' && plus_is_blank) {
             out += ' ';
         } else if (c == '%') {
             int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;

@@ -10,8 +10,8 @@
 namespace talvod {
 
 // Percent-decodes `text` ("+" is a blank in a query, as in forms, and itself
-// in a path). Nothing for a "%" not followed by two hex digits, or a decoded
-// NUL byte.
+// in a path). Nothing for a "%" not followed by two hex digits, or a NUL
+// byte, written or decoded.
 std::optional<std::string> PercentDecode(std::string_view text, bool plus_is_blank = true);
 
 // The parameters of `query` (the part after "?"), or an error message: a

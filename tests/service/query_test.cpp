@@ -39,6 +39,7 @@ TEST(QueryStringTest, DecodesAndRefusesWhatIsMalformed) {
         EXPECT_NE(params.error.find(c.error_part), std::string::npos) << c.query << ": " << params.error;
     }
     EXPECT_EQ(*PercentDecode("a+b", false), "a+b") << "a path keeps its plus signs";
+    EXPECT_FALSE(PercentDecode(std::string_view("a\0b", 3)).has_value()) << "a NUL byte as it stands, too";
 }
 
 TEST(TimeTextTest, ReadsEveryFormAndRefusesTheRest) {
