@@ -18,8 +18,10 @@
  * Writing rules:
  *   - keys come out in table order; JsonObj2String writes compact text,
  *     JsonObj2File indented text;
- *   - JsonObj2File replaces the file atomically (temporary file in the same
- *     folder, then rename) and creates it with owner-only permissions.
+ *   - JsonObj2File replaces the file atomically (temporary file
+ *     "<path>.tmp.<process id>.<counter>" in the same folder, then rename)
+ *     and creates it with owner-only permissions; when writing the file
+ *     fails, errno tells the cause.
  */
 #ifndef JSONMAP_H
 #define JSONMAP_H

@@ -83,7 +83,9 @@ bool RenameOver(const std::string &from, const char *to) { return std::rename(fr
 bool ReplaceFileAtomically(const char *path, const std::string &content) {
     std::string temporary = TemporaryNameFor(path);
     if (!WriteNewFile(temporary, content) || !RenameOver(temporary, path)) {
+        int cause = errno; // the caller's log names it; the clean-up must not replace it
         std::remove(temporary.c_str());
+        errno = cause;
         return false;
     }
     return true;

@@ -63,7 +63,8 @@ TEST_F(DiscoveryTest, SearchListsEveryAnsweringReceiverOnceAndNoManagedOne) {
 
 TEST_F(DiscoveryTest, OnlyMessagesOfKnownModelsOfThisMakerAndProductAreDispatched) {
     const std::string no_name = "JsonString2Obj failed, not json string or json string has no MsgName content!";
-    const std::string bad_address = "announcement with an address that is no ipv4 address dropped.";
+    const std::string bad_address = "announcement with an address that is no unicast ipv4 address dropped";
+    const std::string bad_mac = "announcement with a malformed mac address dropped";
     struct Case {
         const char *what;
         std::string mac;
@@ -100,6 +101,23 @@ TEST_F(DiscoveryTest, OnlyMessagesOfKnownModelsOfThisMakerAndProductAreDispatche
         {"address out of range", MacOf(121), ack(121, {{"Wired_IpAddr", "127.0.0.256"}}), false, bad_address},
         {"address with a port", MacOf(122), ack(122, {{"Wired_IpAddr", "127.0.0.9:81"}}), false, bad_address},
         {"no address", MacOf(123), ack(123, {{"Wired_IpAddr", kOmit}}), true, ""},
+        {"unspecified address", MacOf(124), ack(124, {{"Wired_IpAddr", "0.0.0.0"}}), false, bad_address},
+        {"broadcast address", MacOf(125), ack(125, {{"Wired_IpAddr", "255.255.255.255"}}), false, bad_address},
+        {"multicast address", MacOf(126), ack(126, {{"Wired_IpAddr", "224.0.1.2"}}), false, bad_address},
+        {"address with leading zeros", MacOf(127), ack(127, {{"Wired_IpAddr", "127.000.000.001"}}), false,
+         bad_address},
+        {"address longer than its field", MacOf(128), ack(128, {{"Wired_IpAddr", "192.168.100.1001"}}), false,
+         bad_address},
+        {"MAC in capitals", "02:54:56:00:AB:CD", ack(0, {{"Wired_MacAddr", "02:54:56:00:AB:CD"}}), true, ""},
+        {"MAC of letters that are no digits", "ZZ:ZZ:ZZ:ZZ:ZZ:ZZ", ack(0, {{"Wired_MacAddr", "ZZ:ZZ:ZZ:ZZ:ZZ:ZZ"}}),
+         false, bad_mac},
+        {"MAC that is a path", "../../etc/passwd", ack(0, {{"Wired_MacAddr", "../../etc/passwd"}}), false, bad_mac},
+        {"MAC of format directives", "%s%n%x%n", ack(0, {{"Wired_MacAddr", "%s%n%x%n"}}), false, bad_mac},
+        {"MAC of blanks", std::string(17, ' '), ack(0, {{"Wired_MacAddr", std::string(17, ' ')}}), false, bad_mac},
+        {"MAC with dashes", "02-54-56-00-00-81", ack(0, {{"Wired_MacAddr", "02-54-56-00-00-81"}}), false, bad_mac},
+        {"MAC with a short group", "02:54:56:00:00:8", ack(0, {{"Wired_MacAddr", "02:54:56:00:00:8"}}), false,
+         bad_mac},
+        {"MAC longer than its field", MacOf(130), ack(0, {{"Wired_MacAddr", MacOf(130) + "0"}}), false, bad_mac},
         {"1023 bytes", MacOf(116), sized(116, 1023), true, ""},
         {"1024 bytes, cut", MacOf(117), sized(117, 1024), false, no_name},
         {"64 KB", MacOf(118), sized(118, 65000), false, no_name},

@@ -144,6 +144,8 @@ TEST_F(ManualAddTest, RefusalsLeaveTheManagedListAndTheStoreAsTheyWere) {
         {"part above 255", "127.0.40.256", ZR_QM_ERR_PARAM, "] parameter is not illegal!"},
         {"trailing blank", managed.address + " ", ZR_QM_ERR_PARAM, "] parameter is not illegal!"},
         {"a path", "127.0.40.1/x", ZR_QM_ERR_PARAM, "] parameter is not illegal!"},
+        // Read as octal by URL parsers: "010" would reach .8, another host.
+        {"leading zeros", "127.0.40.010", ZR_QM_ERR_PARAM, "] parameter is not illegal!"},
     };
     const std::string store = cwd_.Read("DevsInfo.ini");
     for (const Case &c : cases) {

@@ -73,7 +73,7 @@ void Stores::EnsureSuperAdmin() {
     SaveAccounts();
 }
 
-int Stores::SaveAccounts() {
+int Stores::WriteAccounts() {
     return account_file_.Save([this](const char *name) {
         std::vector<UserAccount> accounts;
         try {

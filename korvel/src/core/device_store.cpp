@@ -73,7 +73,7 @@ int Stores::LoadDevices() {
     return read.result != 0 ? read.result : read.missing > 0 ? -1 : 0;
 }
 
-int Stores::SaveDevices() {
+int Stores::WriteDevices() {
     return device_file_.Save([this](const char *name) {
         std::vector<DeviceInfo> devices;
         try {

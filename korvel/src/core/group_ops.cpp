@@ -51,6 +51,11 @@ int DeleteGroup(Manager &manager, const char *name) {
     return 0;
 }
 
+// Renames and deletions write the device store before the group store. A
+// stop between the two writes then leaves devices naming a group the group
+// store lacks (renamed) or an empty group that is still listed (deleted);
+// the next start adds a missing group back (Stores::RestoreMissingGroups),
+// so no device drops out of sight either way.
 int RenameGroup(Manager &manager, const char *current, const char *name) {
     if (Equals(current, name)) return 0;
     int result = manager.Groups().Rename(current, name);

@@ -53,7 +53,7 @@ int Stores::LoadGroups() {
     return read.result != 0 ? read.result : read.missing > 0 ? -1 : 0;
 }
 
-int Stores::SaveGroups() {
+int Stores::WriteGroups() {
     return group_file_.Save([this](const char *name) {
         std::vector<GroupSlot> slots;
         try {

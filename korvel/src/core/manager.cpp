@@ -52,6 +52,7 @@ void Manager::StopDiscovery() {
 // Every store is loaded even when an earlier one failed, so a bad device
 // record never keeps the operators out; start still reports the failure.
 int Manager::LoadStores() {
+    stores_.RemoveStaleTemporaryFiles();
     int result = 0;
     if (stores_.LoadDevices() != 0) {
         KLOG("[%s]:[%d] read devices infomation from file failed.");
@@ -65,13 +66,11 @@ int Manager::LoadStores() {
         KLOG("[%s]:[%d] read user account infomation from file failed.");
         result = -1;
     }
+    stores_.RestoreMissingGroups();
     return result;
 }
 
-void Manager::SaveStores() {
-    stores_.SaveDevices();
-    stores_.SaveGroups();
-}
+void Manager::SaveStores() { stores_.SaveAtStop(); }
 
 void Manager::ClearAll() {
     managed_.Clear();

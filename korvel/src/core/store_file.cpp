@@ -1,5 +1,6 @@
 #include "core/store_file.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -60,6 +61,15 @@ bool StoreFile::KeepBadCopyLocked() {
     return true;
 }
 
+void StoreFile::NoteSaveLocked(int result) {
+    if (result != 0) {
+        KLOG("[%s]:[%d] %s keeps changes that are not written yet; it is written again at the next change and "
+             "at stop.\n",
+             name_);
+    }
+    unsaved_ = result != 0;
+}
+
 size_t StoreFile::PlausibleCount(int32_t count) {
     if (count < 1) return 0;
     std::error_code error;
@@ -100,8 +110,11 @@ int ReadStoreImage(StoreFile &file, bool allocated, const JsonFieldDesc *table, 
 void LogImageAllocationFailed() { KLOG("[%s]:[%d] malloc failed."); }
 
 int WriteStore(const char *name, const JsonFieldDesc *table, const void *record) {
+    errno = 0;
     if (JsonObj2File(name, table, record) == 0) return 0;
-    KLOG("[%s]:[%d] JsonObj2File failed, write %s failed.", name);
+    const int cause = errno;
+    KLOG("[%s]:[%d] JsonObj2File failed, write %s failed: %s.\n", name,
+         cause == 0 ? "cause unknown" : std::error_code(cause, std::generic_category()).message().c_str());
     return -1;
 }
 

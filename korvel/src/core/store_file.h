@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,11 @@ namespace korvel {
 // skipped record) is marked; before it is first rewritten it is copied to
 // "<name>.bad-<date-time>" beside it, and that is logged. When the copy cannot
 // be made the file is not rewritten.
+//
+// A save that fails (a full disk, say) leaves the old file whole and the file
+// marked unsaved until a later save succeeds: the stores write an unsaved file
+// again at the next change of any store and at stop, so the change held in
+// memory is not lost.
 class StoreFile {
 public:
     explicit StoreFile(const char *name) : name_(name) {}
@@ -42,13 +48,18 @@ public:
     bool Marked() const;
 
     // Runs `write(name)` under the save mutex, after keeping the copy of a
-    // marked file. Returns write's result, or -1 when the copy failed.
+    // marked file. Returns write's result, or -1 when the copy failed; any
+    // failure marks the file unsaved (logged), a success clears the mark.
     template <class Write>
     int Save(Write &&write) {
         std::lock_guard<std::mutex> lock(save_);
-        if (!KeepBadCopyLocked()) return -1;
-        return write(name_);
+        int result = KeepBadCopyLocked() ? write(name_) : -1;
+        NoteSaveLocked(result);
+        return result;
     }
+
+    // True while the last save of the file failed.
+    bool Unsaved() const { return unsaved_.load(); }
 
     // The number of array elements to make room for: `count`, or less when the
     // file is too small to hold that many (an element takes at least two
@@ -61,10 +72,12 @@ public:
 
 private:
     bool KeepBadCopyLocked();
+    void NoteSaveLocked(int result);
 
     const char *name_;
     mutable std::mutex save_;
     bool keep_copy_ = false;
+    std::atomic<bool> unsaved_{false};
 };
 
 // A store record as the mapping component sees it: the scalar head and then

@@ -35,23 +35,32 @@ bool FromThisMakerAndProduct(const DiscoveryHeader &header) {
 }
 
 // The announcement in `text` as a record; false (logged) when it does not
-// convert or names no MAC address, which is the receiver's identity: a
-// record without one could never be told apart from the next. An address
-// that is not dotted IPv4 text is refused too: the device's requests would
-// go to whatever host name or URL the datagram put there.
+// convert or its identity or address is malformed. The MAC address is the
+// receiver's identity: one without it, or in another form than receivers
+// write it, could never be told apart from the next. The address becomes
+// part of the URLs of the device's requests: it must name one IPv4 host.
+// A search answer or announcement without an address is taken (it changes no
+// device's address).
 bool TakeAnnouncement(const char *text, DeviceInfo &info) {
-    if (!ReadAnnouncement(text, info)) {
+    Announcement announcement;
+    if (!ReadAnnouncement(text, announcement)) {
         KLOG("[%s]:[%d] JsonString2Obj failed, not json string or search device json cmd ack struct changed!");
         return false;
     }
-    if (IsEmpty(info.Wired_MacAddr)) {
+    if (announcement.mac.empty()) {
         KLOG("[%s]:[%d] announcement without mac address dropped.");
         return false;
     }
-    if (!IsEmpty(info.Wired_IpAddr) && !IsDottedQuad(info.Wired_IpAddr)) {
-        KLOG("[%s]:[%d] announcement with an address that is no ipv4 address dropped.");
+    if (!IsMacAddress(announcement.mac.c_str())) {
+        KLOG("[%s]:[%d] announcement with a malformed mac address dropped: \"%s\".\n", announcement.mac.c_str());
         return false;
     }
+    if (!announcement.address.empty() && !IsUnicastAddress(announcement.address.c_str())) {
+        KLOG("[%s]:[%d] announcement with an address that is no unicast ipv4 address dropped: \"%s\".\n",
+             announcement.address.c_str());
+        return false;
+    }
+    info = announcement.info;
     return true;
 }
 
@@ -109,6 +118,11 @@ void OnSearchDeviceAck(Manager &manager, const char *text) {
     if (!TakeAnnouncement(text, info)) return;
     const char *mac = info.Wired_MacAddr;
     if (manager.Managed().Find(mac) != nullptr || manager.Search().Find(mac) != nullptr) return;
+    // Only this thread adds to the search list, so the bound holds exactly.
+    if (manager.Search().Count() >= kMostSearchResults) {
+        KLOG("[%s]:[%d] search list full (%zu receivers), answer of %s dropped.\n", kMostSearchResults, mac);
+        return;
+    }
     if (manager.Search().Admit(info) != 0) KLOG("[%s]:[%d] add device failed.");
 }
 

@@ -6,6 +6,8 @@
 // device store is saved there too, with no registry lock held.
 #pragma once
 
+#include <cstddef>
+
 #include "korvel.h"
 
 namespace korvel {
@@ -21,8 +23,13 @@ int SendDiscoveryRequest(Manager &manager, const char *name);
 // discovery message of a known model of this maker and product is dropped.
 void HandleMulticastMessage(Manager &manager, const char *text);
 
+// Most receivers the search list holds: far more than any network holds, so
+// that answers forged by the thousand cannot exhaust memory (a search list
+// entry takes about 1.6 KB).
+inline constexpr size_t kMostSearchResults = 65536;
+
 // A receiver answered a search: it enters the search list unless it is known
-// to either list.
+// to either list or the list is full (logged).
 void OnSearchDeviceAck(Manager &manager, const char *text);
 // A receiver announced itself or answered "UpdateDeviceInfo": a managed one
 // is updated, and the device store saved when something changed.

@@ -1,6 +1,7 @@
 #include "net/discovery_messages.h"
 
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -36,20 +37,44 @@ const JsonFieldDesc kAnnouncementFields[] = {
 
 } // namespace
 
-bool IsDottedQuad(const char *text) {
+namespace {
+
+// The four parts of a dotted quad; false when `text` is none.
+bool DottedQuadParts(const char *text, int (&parts)[4]) {
     if (text == nullptr) return false;
-    int parts = 0;
     const char *p = text;
-    while (parts < 4) {
-        int value = 0, digits = 0;
-        while (std::isdigit(static_cast<unsigned char>(*p)) && digits < 4) {
-            value = value * 10 + (*p++ - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || value > 255) return false;
-        if (++parts < 4 && *p++ != '.') return false;
+    for (int part = 0; part < 4; ++part) {
+        const char *start = p;
+        int value = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p)) && p - start < 4) value = value * 10 + (*p++ - '0');
+        const long digits = p - start;
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && *start == '0')) return false;
+        if (part < 3 && *p++ != '.') return false;
+        parts[part] = value;
     }
     return *p == '\0';
+}
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+} // namespace
+
+bool IsDottedQuad(const char *text) {
+    int parts[4];
+    return DottedQuadParts(text, parts);
+}
+
+bool IsUnicastAddress(const char *text) {
+    int parts[4];
+    return DottedQuadParts(text, parts) && parts[0] != 0 && parts[0] < 224;
+}
+
+bool IsMacAddress(const char *text) {
+    if (text == nullptr || std::strlen(text) != 17) return false;
+    for (int i = 0; i < 17; ++i) {
+        if (i % 3 == 2 ? text[i] != ':' : !IsHexDigit(text[i])) return false;
+    }
+    return true;
 }
 
 std::string DiscoveryRequestText(const char *name) {
@@ -67,9 +92,12 @@ bool ReadDiscoveryHeader(const char *text, DiscoveryHeader &header) {
     return JsonString2Obj(kHeaderFields, text, &header) == 0;
 }
 
-bool ReadAnnouncement(const char *text, DeviceInfo &info) {
+bool ReadAnnouncement(const char *text, Announcement &read) {
     DeviceAnnouncement announcement{};
     if (JsonString2Obj(kAnnouncementFields, text, &announcement) != 0) return false;
+    read.mac = announcement.Wired_MacAddr;
+    read.address = announcement.Wired_IpAddr;
+    DeviceInfo &info = read.info;
     info = DeviceInfo{};
     CopyText(info.Wifi_SSID, announcement.Wifi_SSID);
     CopyText(info.Wired_IpAddr, announcement.Wired_IpAddr);

@@ -27,7 +27,7 @@ struct DeviceAnnouncement {
     char Odm_Name[32];
     char Product_Id[64];
     char Wifi_SSID[64];
-    char Wired_IpAddr[16];
+    char Wired_IpAddr[32]; // wider than the record's field: a longer text is refused, never cut
     char Wired_MacAddr[32];
     char Device_Ver[32];
     int32_t RunTime;
@@ -42,16 +42,32 @@ inline constexpr char kProductId[] = "KARVEN";
 // empty when the conversion failed.
 std::string DiscoveryRequestText(const char *name);
 
-// Four decimal parts of 0 to 255 separated by full stops, nothing else: a
+// Four decimal parts of 0 to 255 separated by full stops, nothing else, and
+// no part with a leading zero (URL parsers read "010" as octal 8): a
 // receiver's address becomes part of the URLs of its requests.
 bool IsDottedQuad(const char *text);
+
+// A dotted quad (above) that names one host: not 0.x.x.x, not multicast, not
+// the reserved range 240.0.0.0/4 with the broadcast address.
+bool IsUnicastAddress(const char *text);
+
+// Six groups of two hexadecimal digits (either letter case) separated by
+// colons, as receivers write their MAC address.
+bool IsMacAddress(const char *text);
 
 // False when `text` is no JSON object or has no MsgName.
 bool ReadDiscoveryHeader(const char *text, DiscoveryHeader &header);
 
-// An announcement as a DeviceInfo (cleared first): name, address, model,
-// version, MAC (at most 17 characters) and run time; false when `text` does
-// not convert.
-bool ReadAnnouncement(const char *text, DeviceInfo &info);
+// An announcement: the record (cleared first: name, address, model, version,
+// MAC cut to 17 characters, run time) and the MAC address and address texts
+// as received, for the admission checks.
+struct Announcement {
+    DeviceInfo info;
+    std::string mac;
+    std::string address;
+};
+
+// False when `text` does not convert.
+bool ReadAnnouncement(const char *text, Announcement &announcement);
 
 } // namespace korvel
