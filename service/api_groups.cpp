@@ -53,6 +53,15 @@ void GroupRefused(ApiOutcome &outcome, int result, const std::string &utf8) {
                                                   : "the library refused the group name " + utf8);
 }
 
+// True, with a 404 answer (no action took place, so none is audited), when
+// the group list does not hold `name`.
+bool NoSuchGroup(ApiOutcome &outcome, const std::string &name, const std::string &utf8) {
+    if (Listed(name)) return false;
+    outcome.audited = false;
+    outcome.response = ErrorResponse(404, "there is no group named " + utf8);
+    return true;
+}
+
 cJSON *NameJson(const char *key, const std::string &name) {
     cJSON *json = cJSON_CreateObject();
     cJSON_AddStringToObject(json, key, name.c_str());
@@ -128,11 +137,7 @@ void PatchGroup(ApiServices &services, ApiCall &call) {
     if (!name) return;
     Offload(services, call, [current = *current, current_utf8, name = *name, utf8] {
         ApiOutcome outcome = GroupOutcome("group.rename", "name=" + current_utf8 + " new=" + utf8);
-        if (!Listed(current)) {
-            outcome.audited = false;
-            outcome.response = ErrorResponse(404, "there is no group named " + current_utf8);
-            return outcome;
-        }
+        if (NoSuchGroup(outcome, current, current_utf8)) return outcome;
         int result = ZR_QM_ChangeGroupName(current.c_str(), name.c_str());
         if (result != 0) {
             GroupRefused(outcome, result, utf8);
@@ -150,11 +155,7 @@ void DeleteGroup(ApiServices &services, ApiCall &call) {
     if (!name) return;
     Offload(services, call, [name = *name, utf8] {
         ApiOutcome outcome = GroupOutcome("group.delete", "name=" + utf8);
-        if (!Listed(name)) {
-            outcome.audited = false;
-            outcome.response = ErrorResponse(404, "there is no group named " + utf8);
-            return outcome;
-        }
+        if (NoSuchGroup(outcome, name, utf8)) return outcome;
         int result = ZR_QM_DelDevGroup(name.c_str());
         if (result != 0) {
             outcome.result = ErrorName(result);

@@ -78,12 +78,7 @@ TalvoctlTest::~TalvoctlTest() { fleet_.Stop(); }
 
 talvo_sim::ReceiverConfig TalvoctlTest::AddReceiver(int index, const std::string &model, const std::string &state,
                                                      std::uint32_t run_time) {
-    char mac[32], address[32];
-    std::snprintf(mac, sizeof mac, "02:54:56:00:60:%02X", index);
-    std::snprintf(address, sizeof address, "127.0.60.%d", index);
-    talvo_sim::ReceiverConfig receiver;
-    receiver.mac = mac;
-    receiver.address = address;
+    talvo_sim::ReceiverConfig receiver = korvel::testing::NumberedReceiver(60, index);
     receiver.model = model;
     receiver.state = state;
     receiver.run_time = run_time;

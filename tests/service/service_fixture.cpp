@@ -129,12 +129,7 @@ ServiceTest::~ServiceTest() {
 }
 
 talvo_sim::ReceiverConfig ServiceTest::AddReceiver(int index, const std::string &state, std::uint32_t run_time) {
-    char mac[32], address[32];
-    std::snprintf(mac, sizeof mac, "02:54:56:00:70:%02X", index);
-    std::snprintf(address, sizeof address, "127.0.70.%d", index);
-    talvo_sim::ReceiverConfig receiver;
-    receiver.mac = mac;
-    receiver.address = address;
+    talvo_sim::ReceiverConfig receiver = korvel::testing::NumberedReceiver(70, index);
     receiver.state = state;
     receiver.run_time = run_time;
     fleet_.Add(receiver);
