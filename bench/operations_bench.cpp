@@ -63,19 +63,6 @@ long OwnStatusKb(const char *field) {
     return -1;
 }
 
-// The device store the library starts with: the whole fleet, managed.
-void WriteDeviceStore(const std::vector<talvo_sim::ReceiverConfig> &fleet) {
-    std::string text = R"({"DevOperateUserName":"TALVO","DevOperatePwdMd5":")" + talvo_sim::Md5Hex("WQZNE847") +
-                       R"(","Dev_Num":)" + std::to_string(fleet.size()) + R"(,"Devices":[)";
-    for (size_t i = 0; i < fleet.size(); ++i) {
-        const talvo_sim::ReceiverConfig &r = fleet[i];
-        text += (i ? "," : "") + std::string(R"({"Wifi_SSID":"","Wired_IpAddr":")") + r.address +
-                R"(","Device_Type":")" + r.model + R"(","Device_Ver":"","Wired_MacAddr":")" + r.mac +
-                R"(","Device_UserName":"","Device_PwdMd5":"","Device_Alias":"","Device_Group":""})";
-    }
-    std::ofstream("DevsInfo.ini") << text << "]}";
-}
-
 std::vector<ZR_QM_MacText> MacList(const std::vector<talvo_sim::ReceiverConfig> &fleet, size_t count) {
     std::vector<ZR_QM_MacText> macs(count);
     for (size_t i = 0; i < count; ++i) std::snprintf(macs[i], sizeof macs[i], "%s", fleet[i].mac.c_str());
@@ -266,7 +253,7 @@ int main(int argc, char **argv) {
     fs::path folder = fs::temp_directory_path() / ("operations_bench." + std::to_string(getpid()));
     fs::create_directories(folder);
     fs::current_path(folder);
-    WriteDeviceStore(fleet);
+    korvel::bench::WriteDeviceStore(fleet);
     if (ZR_QM_Init() != 0) {
         std::fprintf(stderr, "the library did not start\n");
         return 1;

@@ -16,6 +16,18 @@ extern char **environ;
 
 namespace korvel::bench {
 
+void WriteDeviceStore(const std::vector<talvo_sim::ReceiverConfig> &fleet) {
+    std::string text = R"({"DevOperateUserName":"TALVO","DevOperatePwdMd5":")" + talvo_sim::Md5Hex("WQZNE847") +
+                       R"(","Dev_Num":)" + std::to_string(fleet.size()) + R"(,"Devices":[)";
+    for (size_t i = 0; i < fleet.size(); ++i) {
+        const talvo_sim::ReceiverConfig &r = fleet[i];
+        text += (i ? "," : "") + std::string(R"({"Wifi_SSID":"","Wired_IpAddr":")") + r.address +
+                R"(","Device_Type":")" + r.model + R"(","Device_Ver":"","Wired_MacAddr":")" + r.mac +
+                R"(","Device_UserName":"","Device_PwdMd5":"","Device_Alias":"","Device_Group":""})";
+    }
+    std::ofstream("DevsInfo.ini") << text << "]}";
+}
+
 void RaiseOpenFileLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {

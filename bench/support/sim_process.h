@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "talvo_sim/fleet.h"
+
 namespace korvel::bench {
+
+// Writes the library's device store "DevsInfo.ini" in the current directory
+// with every receiver of `fleet` managed (the default operate credentials).
+void WriteDeviceStore(const std::vector<talvo_sim::ReceiverConfig> &fleet);
 
 // Raises the soft limit of open files to the hard limit: a fleet of a
 // thousand receivers needs thousands of sockets.

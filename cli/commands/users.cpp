@@ -97,7 +97,7 @@ void RunUsersPassword(Context &context) {
     CheckPasswordLength(next, 8, 16, "a password");
     char name[32] = {};
     Check(ZR_QM_GetCurUserName(name), "read the operator's name");
-    Check(ZR_QM_ModifyUserPwd(name, context.session.Password().c_str(), next.c_str()),
+    Check(ZR_QM_ModifyUserPwd(name, context.session->Password().c_str(), next.c_str()),
           "change the password of " + FieldToUtf8(name));
     Table table({{"user", "USER"}, {"password_changed", "PASSWORD CHANGED"}});
     table.Add({FieldToUtf8(name), Value(true)});

@@ -8,6 +8,7 @@
 
 #include "common/args.h"
 #include "common/output.h"
+#include "common/service_client.h"
 #include "common/session.h"
 
 namespace talvoctl {
@@ -15,10 +16,15 @@ namespace talvoctl {
 // What a running command has at hand.
 struct Context {
     const Output &out;
-    Session &session;
+    Session *session;                 // the library with the operator logged in (library commands)
+    ServiceClient *service;           // a running talvod (service commands)
     ParsedArgs args;                  // the words after the command's own words, and the options
     std::chrono::milliseconds wait;   // how long device states may take to settle
 };
+
+// Where a command works: in the library, on the store files of the current
+// folder, or through talvod, for what only the service knows (its history).
+enum class Backend { Library, Service };
 
 struct Command {
     std::string name;     // one or two words
@@ -27,6 +33,7 @@ struct Command {
     std::vector<OptionDef> options;
     Right right = Right::Administrator;
     void (*run)(Context &context) = nullptr;
+    Backend backend = Backend::Library;
 };
 
 // Every command of talvoctl, by family.
@@ -38,5 +45,6 @@ std::vector<Command> HostCommands();
 std::vector<Command> MaintenanceCommands();
 std::vector<Command> FileCommands();
 std::vector<Command> UserCommands();
+std::vector<Command> HistoryCommands();
 
 } // namespace talvoctl

@@ -17,6 +17,7 @@ std::vector<OptionDef> GlobalOptions() {
         {"password", 'p', "PASSWORD", "the operator's password (or TALVOCTL_PASSWORD)"},
         {"json", 'j', "", "print results as JSON"},
         {"wait", 'w', "SECONDS", "longest wait for device states before device work (or TALVOCTL_WAIT; 5)"},
+        {"service", 0, "URL", "talvod's address for events and availability (or TALVOCTL_SERVICE)"},
         {"help", 'h', "", "show help (of a command: talvoctl COMMAND --help)"},
         {"version", 0, "", "show the version"},
     };
@@ -25,7 +26,7 @@ std::vector<OptionDef> GlobalOptions() {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto family : {DiscoveryCommands, DeviceViewCommands, GroupCommands, ConfigCommands, HostCommands,
-                        MaintenanceCommands, FileCommands, UserCommands}) {
+                        MaintenanceCommands, FileCommands, UserCommands, HistoryCommands}) {
         for (Command &command : family()) all.push_back(std::move(command));
     }
     return all;
@@ -53,7 +54,8 @@ std::string OverviewHelp(const std::vector<Command> &commands, const std::string
     if (family.empty()) {
         out += "usage: talvoctl [OPTION...] COMMAND [ARGUMENT...]\n\n"
                "Manages a fleet of TALVO receivers through the KORVEL library. The library keeps its\n"
-               "store files (DevsInfo.ini, GroupsInfo.ini, AccountInfo.ini) in the current directory.\n\n"
+               "store files (DevsInfo.ini, GroupsInfo.ini, AccountInfo.ini) in the current directory.\n"
+               "events and availability ask a running talvod, which keeps the fleet's history.\n\n"
                "Options:\n" +
                OptionsHelp(GlobalOptions()) + "\nCommands:\n";
     } else {
@@ -159,9 +161,16 @@ int RunCommand(const std::vector<Command> &commands, const std::vector<std::stri
         return kExitOk;
     }
     std::chrono::milliseconds wait = WaitOption(parsed);
+    if (command->backend == Backend::Service) {
+        ServiceClient service(ServiceUrl(FromOptionOrEnvironment(parsed, "service", "TALVOCTL_SERVICE")),
+                              ReadCredentials(parsed));
+        Context context{out, nullptr, &service, parsed, wait};
+        command->run(context);
+        return kExitOk;
+    }
     Session session(ReadCredentials(parsed), out);
     session.Require(command->right);
-    Context context{out, session, parsed, wait};
+    Context context{out, &session, nullptr, parsed, wait};
     command->run(context);
     return kExitOk;
 }

@@ -2,9 +2,12 @@
 
 #include <korvel.h>
 
+#include <filesystem>
+
 #include "common/encoding.h"
 #include "common/failure.h"
 #include "common/output.h"
+#include "store_owner/store_owner.h"
 
 namespace talvoctl {
 namespace {
@@ -12,9 +15,23 @@ namespace {
 constexpr std::size_t kNameBytes = sizeof(UserAccount::User_Name) - 1;
 constexpr std::size_t kPasswordBytes = 64; // hashed by the library; any sane length
 
+// The library would rewrite the store files that a running talvod works on.
+void RefuseFolderOfService() {
+    std::optional<talvo::StoreOwner> owner = talvo::FindStoreOwner(".");
+    if (!owner) return;
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    throw Failure(0, "owned_by_service",
+                  talvo::DescribeOwner(*owner, folder.empty() ? "this folder" : folder) +
+                      ". talvoctl does not work on them beside it: use the service (talvoctl events, talvoctl "
+                      "availability, or its API under /api/v1/), or stop it first",
+                  kExitFailed);
+}
+
 } // namespace
 
 Session::Session(const Credentials &credentials, const Output &out) {
+    RefuseFolderOfService();
     std::string user = ArgumentToCp936(credentials.user, "the user name", kNameBytes);
     password_ = ArgumentToCp936(credentials.password, "the password", kPasswordBytes);
     if (ZR_QM_Init() != 0) {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 
 namespace talvo {
+
+struct StoreOwner;
 
 class CQMApp : public QApplication {
     Q_OBJECT
@@ -13,7 +16,11 @@ public:
     CQMApp(int &argc, char **argv);
 
     // The whole run of the program; its result is the process's exit status.
+    // In a folder that talvod works on, it only says so and ends with 1.
     int Run();
 };
+
+// The notice shown when talvod owns the store files of the current folder.
+QString ServiceOwnsFolderText(const StoreOwner &owner);
 
 } // namespace talvo

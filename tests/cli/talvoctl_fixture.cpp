@@ -12,9 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "child_environment.h"
 #include "quick_fleet.h"
-
-extern char **environ;
 
 namespace talvoctl_test {
 namespace {
@@ -22,34 +21,16 @@ namespace {
 constexpr auto kRunLimit = std::chrono::seconds(120);
 
 std::vector<std::string> Environment(const std::map<std::string, std::string> &changes) {
-    std::map<std::string, std::string> variables;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        std::size_t equals = text.find('=');
-        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    variables.erase("KORVEL_DEBUG_OUTPUT");
-    variables["TALVOCTL_USER"] = "admin";
-    variables["TALVOCTL_PASSWORD"] = "pelun";
-    variables["TALVOCTL_WAIT"] = "30"; // device states settle long before on a quiet machine
-    for (const auto &[name, value] : changes) {
-        if (value.empty()) {
-            variables.erase(name);
-        } else {
-            variables[name] = value;
-        }
-    }
-    std::vector<std::string> list;
-    for (const auto &[name, value] : variables) list.push_back(name + "=" + value);
-    return list;
+    std::map<std::string, std::string> variables{
+        {"TALVOCTL_USER", "admin"},
+        {"TALVOCTL_PASSWORD", "pelun"},
+        {"TALVOCTL_WAIT", "30"}, // device states settle long before on a quiet machine
+    };
+    for (const auto &[name, value] : changes) variables[name] = value;
+    return korvel::testing::ChildEnvironment(variables);
 }
 
-std::vector<char *> Pointers(std::vector<std::string> &texts) {
-    std::vector<char *> pointers;
-    for (std::string &text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
+using korvel::testing::Pointers;
 
 // Reads the descriptors until both end or the deadline passes.
 void Drain(int out_fd, int err_fd, RunResult &run, std::chrono::steady_clock::time_point deadline) {
@@ -87,17 +68,6 @@ int Reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-JsonPtr ParseJson(const std::string &text) {
-    JsonPtr document(cJSON_Parse(text.c_str()), cJSON_Delete);
-    EXPECT_NE(document, nullptr) << "no JSON: " << text;
-    return document;
-}
-
-std::string Text(const cJSON *object, const char *key) {
-    const cJSON *item = cJSON_GetObjectItemCaseSensitive(object, key);
-    return cJSON_IsString(item) ? item->valuestring : "";
-}
-
 std::string Describe(const RunResult &run) {
     return "exit status " + std::to_string(run.status) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
 }
@@ -108,12 +78,7 @@ TalvoctlTest::~TalvoctlTest() { fleet_.Stop(); }
 
 talvo_sim::ReceiverConfig TalvoctlTest::AddReceiver(int index, const std::string &model, const std::string &state,
                                                      std::uint32_t run_time) {
-    char mac[32], address[32];
-    std::snprintf(mac, sizeof mac, "02:54:56:00:60:%02X", index);
-    std::snprintf(address, sizeof address, "127.0.60.%d", index);
-    talvo_sim::ReceiverConfig receiver;
-    receiver.mac = mac;
-    receiver.address = address;
+    talvo_sim::ReceiverConfig receiver = korvel::testing::NumberedReceiver(60, index);
     receiver.model = model;
     receiver.state = state;
     receiver.run_time = run_time;

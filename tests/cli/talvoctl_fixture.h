@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "json_reading.h"
 #include "talvo_sim/fleet.h"
 #include "temp_dir.h"
 
@@ -23,12 +24,9 @@ struct RunResult {
     std::string err;   // standard error
 };
 
-using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-// The JSON document of `text`; a test failure and null when it is none.
-JsonPtr ParseJson(const std::string &text);
-// The text of `object`'s member, "" when missing.
-std::string Text(const cJSON *object, const char *key);
+using korvel::testing::JsonPtr;
+using korvel::testing::ParseJson;
+using korvel::testing::Text;
 
 class TalvoctlTest : public ::testing::Test {
 protected:

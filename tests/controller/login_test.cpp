@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -127,6 +129,42 @@ TEST_F(LoginTest, ConfirmedExitEndsTheProgram) {
     EXPECT_EQ(prompts_.Texts(), QStringList{QStringLiteral("确认要退出吗?")});
     EXPECT_TRUE(std::filesystem::exists("AccountInfo.ini")); // the library ran here
     EXPECT_EQ(ZR_QM_Login("admin", "pelun"), ZR_QM_ERR_NOT_INIT);
+}
+
+// A folder whose store files talvod works on: the program only says so.
+TEST_F(LoginTest, InAFolderTheServiceOwnsTheProgramSaysSoAndStartsNothing) {
+    // Another process holds the folder's lock as talvod does (a POSIX record lock).
+    QProcess holder;
+    holder.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, time\n"
+                                 "f = open('talvod.lock', 'w')\n"
+                                 "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                 "f.write('pid 4242\\napi http://127.0.0.1:8740\\n'); f.flush()\n"
+                                 "print('held', flush=True)\n"
+                                 "time.sleep(120)\n")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    bool login_shown = false;
+    QTimer watch; // closes a login window, should one come up
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *login = qobject_cast<CLoginDlg *>(QApplication::activeModalWidget())) {
+            login_shown = true;
+            login->reject();
+        }
+    });
+    watch.start(10);
+    auto *app = qobject_cast<CQMApp *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->Run(), 1);
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_FALSE(login_shown);
+    ASSERT_EQ(prompts_.Shown().size(), 1u);
+    EXPECT_EQ(prompts_.Shown()[0].kind, PromptKind::Notice);
+    EXPECT_EQ(prompts_.Shown()[0].text,
+              QStringLiteral("此文件夹的设备数据由 talvod 服务管理（进程 4242），本程序不能同时使用。"
+                             "请通过该服务操作：http://127.0.0.1:8740"));
+    EXPECT_FALSE(std::filesystem::exists("AccountInfo.ini")) << "the library did not start here";
 }
 
 } // namespace
