@@ -31,6 +31,12 @@ constexpr Route kRoutes[] = {
     {"POST", "/api/v1/groups", true, PostGroup},
     {"PATCH", "/api/v1/groups/{}", true, PatchGroup},
     {"DELETE", "/api/v1/groups/{}", true, DeleteGroup},
+    {"GET", "/api/v1/jobs", false, GetJobs},
+    {"POST", "/api/v1/jobs", true, PostJob},
+    {"GET", "/api/v1/jobs/{}", false, GetJob},
+    {"POST", "/api/v1/jobs/{}/pause", true, PauseJob},
+    {"POST", "/api/v1/jobs/{}/resume", true, ResumeJob},
+    {"POST", "/api/v1/jobs/{}/cancel", true, CancelJob},
     {"GET", "/metrics", false, GetMetrics},
 };
 

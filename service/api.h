@@ -20,6 +20,7 @@ namespace talvod {
 class Audit;
 class Clock;
 class FleetWatcher;
+class JobRunner;
 class Workers;
 
 // What the handlers work with.
@@ -28,6 +29,7 @@ struct ApiServices {
     Workers &workers;
     const Clock &clock;
     Audit &audit;
+    JobRunner &jobs;
     std::string history_path;               // for read connections
     std::function<void()> rescan;           // re-read the registry after a change
     std::function<ServiceFigures()> figures;

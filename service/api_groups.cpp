@@ -28,13 +28,6 @@ std::vector<std::string> GroupNames() {
     return list;
 }
 
-bool Listed(const std::string &name) {
-    for (const std::string &group : GroupNames()) {
-        if (group == name) return true;
-    }
-    return false;
-}
-
 ApiOutcome GroupOutcome(const char *action, const std::string &detail) {
     ApiOutcome outcome{};
     outcome.audited = true;
@@ -56,7 +49,7 @@ void GroupRefused(ApiOutcome &outcome, int result, const std::string &utf8) {
 // True, with a 404 answer (no action took place, so none is audited), when
 // the group list does not hold `name`.
 bool NoSuchGroup(ApiOutcome &outcome, const std::string &name, const std::string &utf8) {
-    if (Listed(name)) return false;
+    if (GroupListed(name)) return false;
     outcome.audited = false;
     outcome.response = ErrorResponse(404, "there is no group named " + utf8);
     return true;
@@ -86,6 +79,13 @@ std::optional<std::string> BodyName(ApiCall &call, std::string &utf8) {
 }
 
 } // namespace
+
+bool GroupListed(const std::string &name) {
+    for (const std::string &group : GroupNames()) {
+        if (group == name) return true;
+    }
+    return false;
+}
 
 void GetGroups(ApiServices &services, ApiCall &call) {
     if (!NoQuery(call)) return;

@@ -26,6 +26,13 @@ void GetFleetEvents(ApiServices &services, ApiCall &call);
 void GetDeviceEvents(ApiServices &services, ApiCall &call);
 void GetAvailability(ApiServices &services, ApiCall &call);
 
+void GetJobs(ApiServices &services, ApiCall &call);
+void PostJob(ApiServices &services, ApiCall &call);
+void GetJob(ApiServices &services, ApiCall &call);
+void PauseJob(ApiServices &services, ApiCall &call);
+void ResumeJob(ApiServices &services, ApiCall &call);
+void CancelJob(ApiServices &services, ApiCall &call);
+
 void GetMetrics(ApiServices &services, ApiCall &call);
 
 // ---- shared by the handlers (api_json.cpp) ----
@@ -41,6 +48,8 @@ std::optional<std::string> LibraryText(ApiCall &call, const std::string &utf8, c
                                        std::size_t max_bytes);
 // The canonical MAC of path parameter `index`; nothing, with a 400 answer given.
 std::optional<std::string> MacParam(ApiCall &call, std::size_t index);
+// Whether the library has a group of this name (code page 936).
+bool GroupListed(const std::string &name);
 // Rejects any query: false, with a 400 answer given, when there is one.
 bool NoQuery(ApiCall &call);
 

@@ -4,10 +4,13 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "clock.h"
+#include "file_clock.h"
 #include "options.h"
 #include "service.h"
 
@@ -40,7 +43,10 @@ int main(int argc, char **argv) {
         return 0;
     }
     RaiseOpenFileLimit();
-    talvod::SystemClock clock;
-    talvod::Service service(*options, clock);
+    talvod::SystemClock system_clock;
+    const char *clock_file = std::getenv("TALVOD_CLOCK_FILE"); // tests: a clock they set
+    std::unique_ptr<talvod::FileClock> test_clock;
+    if (clock_file != nullptr && clock_file[0] != '\0') test_clock = std::make_unique<talvod::FileClock>(clock_file);
+    talvod::Service service(*options, test_clock ? static_cast<const talvod::Clock &>(*test_clock) : system_clock);
     return service.Run();
 }

@@ -63,6 +63,44 @@ constexpr Step kSteps[] = {
             alive INTEGER NOT NULL
         );
     )sql"},
+    {2, R"sql(
+        -- Jobs: an operation over a target, run now, once at a time or by
+        -- cron, in waves, within a window. `spec` is the request as JSON.
+        -- state: scheduled, running, done, stopped, cancelled, refused.
+        CREATE TABLE jobs (
+            id INTEGER PRIMARY KEY,
+            created INTEGER NOT NULL,
+            operator TEXT NOT NULL,     -- who created it; it runs under this name
+            spec TEXT NOT NULL,
+            state TEXT NOT NULL,
+            paused INTEGER NOT NULL DEFAULT 0,
+            reason TEXT,                -- why it stopped, was refused or ended so
+            next_run INTEGER,           -- when it runs next; NULL when it will not
+            run INTEGER NOT NULL DEFAULT 0, -- its runs so far; the devices below belong to one
+            run_started INTEGER,
+            window_end INTEGER,         -- when this run's window closes
+            stage INTEGER NOT NULL DEFAULT 0,
+            finished INTEGER            -- when the last run ended
+        );
+
+        -- Each device of a job's run and its outcome: queued, running, done,
+        -- verified, failed, skipped offline, window closed, stopped.
+        CREATE TABLE job_devices (
+            job_id INTEGER NOT NULL REFERENCES jobs(id) ON DELETE CASCADE,
+            run INTEGER NOT NULL,
+            mac TEXT NOT NULL,
+            position INTEGER NOT NULL,  -- order in the target
+            stage INTEGER NOT NULL,
+            outcome TEXT NOT NULL,
+            error TEXT,                 -- the library's error name, or why it was not verified
+            sent INTEGER NOT NULL DEFAULT 0, -- the library accepted the command
+            started INTEGER,
+            finished INTEGER,
+            base_run_time INTEGER,      -- run time and reboot count before the command,
+            base_reboots INTEGER,       -- to see a restart
+            PRIMARY KEY (job_id, run, mac)
+        ) WITHOUT ROWID;
+    )sql"},
 };
 
 } // namespace

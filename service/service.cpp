@@ -20,6 +20,7 @@
 #include "history_file.h"
 #include "history_writer.h"
 #include "http_server.h"
+#include "jobs/job_runner.h"
 #include "log.h"
 #include "store_owner/store_owner.h"
 #include "workers.h"
@@ -35,6 +36,7 @@ constexpr auto kAnnouncementAnswers = std::chrono::milliseconds(300);
 constexpr auto kFirstRetention = std::chrono::seconds(30);
 constexpr auto kRetentionPeriod = std::chrono::hours(24);
 constexpr std::int64_t kDayMs = 86400 * 1000LL;
+constexpr auto kJobTick = std::chrono::milliseconds(200); // the job scheduler's look at its jobs
 
 double ThreadCpuSeconds() {
     timespec spent{};
@@ -65,7 +67,9 @@ struct Service::Parts {
           watcher(history.Devices()),
           workers(loop, kWorkerThreads),
           audit(history, clock),
-          api(ApiServices{watcher, workers, clock, audit, std::filesystem::absolute(history.Path()).string(),
+          job_store(history.Path()),
+          jobs(job_store, watcher, loop, audit, clock),
+          api(ApiServices{watcher, workers, clock, audit, jobs, std::filesystem::absolute(history.Path()).string(),
                           [this] { ScanRegistry(false); }, [this] { return Figures(); }}),
           api_server(loop, [this](const HttpRequest &request, Respond respond) { api.Handle(request, respond); }),
           metrics_server(loop, [this](const HttpRequest &request, Respond respond) {
@@ -134,6 +138,8 @@ struct Service::Parts {
     FleetWatcher watcher;
     Workers workers;
     Audit audit;
+    JobStore job_store;
+    JobRunner jobs;
     Api api;
     HttpServer api_server;
     HttpServer metrics_server;
@@ -188,7 +194,9 @@ int Service::Run() {
     p.history.StartRun(clock_.NowMs());
     p.ScanRegistry(false);
     p.StartRefreshes();
+    p.jobs.Load();
     p.timers.push_back(p.loop.Every(options_.refresh, [&p] { p.Round(); }));
+    p.timers.push_back(p.loop.Every(kJobTick, [&p] { p.jobs.Tick(); }));
     p.timers.push_back(p.loop.Every(options_.announce, [&p] { p.Announce(); }));
     p.timers.push_back(p.loop.Every(kRetentionPeriod, [&p] { p.Retain(); }));
     p.loop.After(kFirstRetention, [&p] { p.Retain(); });
@@ -205,6 +213,7 @@ int Service::Run() {
     p.api_server.Close();
     p.metrics_server.Close();
     p.workers.Stop();
+    p.jobs.Stop();
     p.ScanRegistry(false);
     ZR_QM_DeInit(); // saves the device and group stores
     parts.reset();  // closes the history
