@@ -219,6 +219,9 @@ void JobRunner::StartDevices(JobRecord &job, std::int64_t now) {
                     device.outcome = kSkippedOffline;
                     device.dirty = job.dirty = true;
                 }
+            } else if (job.spec.Verification() == Verify::Restart && live->info.RunTime == 0) {
+                // Back, but its run time not yet read: without it a restart cannot be seen.
+                if (device.stage == job.stage) stage_open = true;
             } else {
                 StartDevice(job, device, now);
                 if (device.stage == job.stage) stage_open = true;

@@ -175,7 +175,7 @@ void ServiceTest::StartService(const std::vector<std::string> &extra) {
     std::vector<std::string> argv{TALVOD_PROGRAM, "--data", folder_.Path().string(), "--refresh-ms",
                                   std::to_string(kRefreshMs), "--announce-ms", "1000"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    service_ = std::make_unique<ChildProcess>(argv, folder_.Path().string(), folder_.File("talvod.log"));
+    service_ = std::make_unique<ChildProcess>(argv, folder_.Path().string(), folder_.File("talvod.log"), service_env_);
     bool up = korvel::testing::Eventually([&] { return service_->Ended() || Api("GET", "/api/v1/devices").status == 200; });
     ASSERT_TRUE(up && !service_->Ended()) << "talvod did not start:\n" << ServiceLog();
 }

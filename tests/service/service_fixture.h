@@ -104,6 +104,7 @@ protected:
 
     talvo_sim::Fleet fleet_;
     korvel::testing::TempDir folder_;
+    std::map<std::string, std::string> service_env_; // added to talvod's environment
     std::unique_ptr<ChildProcess> service_;
 };
 
