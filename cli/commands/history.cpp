@@ -12,34 +12,10 @@
 #include "common/device_text.h"
 #include "common/failure.h"
 #include "common/service_client.h"
+#include "common/service_json.h"
 
 namespace talvoctl {
 namespace {
-
-using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
-
-JsonPtr ParseAnswer(const ServiceAnswer &answer) {
-    JsonPtr document(cJSON_Parse(answer.body.c_str()), cJSON_Delete);
-    if (!document) throw Failure(0, "service_failed", "talvod's answer is no JSON", kExitFailed);
-    return document;
-}
-
-std::string Member(const cJSON *object, const char *key) {
-    const cJSON *item = cJSON_GetObjectItemCaseSensitive(object, key);
-    return cJSON_IsString(item) ? item->valuestring : "";
-}
-
-double Number(const cJSON *object, const char *key) {
-    const cJSON *item = cJSON_GetObjectItemCaseSensitive(object, key);
-    return cJSON_IsNumber(item) ? item->valuedouble : 0;
-}
-
-// "2024-05-01T14:00:00.123+02:00" as "2024-05-01 14:00:00" (the service's local time).
-std::string ShortTime(const std::string &time) {
-    std::string shown = time.substr(0, 19);
-    if (shown.size() > 10 && shown[10] == 'T') shown[10] = ' ';
-    return shown;
-}
 
 std::string Duration(const cJSON *object, const char *key) {
     return FormatDuration(static_cast<std::uint32_t>(std::lround(Number(object, key))));

@@ -46,5 +46,6 @@ std::vector<Command> MaintenanceCommands();
 std::vector<Command> FileCommands();
 std::vector<Command> UserCommands();
 std::vector<Command> HistoryCommands();
+std::vector<Command> JobCommands();
 
 } // namespace talvoctl

@@ -26,7 +26,8 @@ std::vector<OptionDef> GlobalOptions() {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto family : {DiscoveryCommands, DeviceViewCommands, GroupCommands, ConfigCommands, HostCommands,
-                        MaintenanceCommands, FileCommands, UserCommands, HistoryCommands}) {
+                        MaintenanceCommands, FileCommands, UserCommands, HistoryCommands,
+                        JobCommands}) {
         for (Command &command : family()) all.push_back(std::move(command));
     }
     return all;

@@ -40,6 +40,7 @@ Failure Refused(long status, const std::string &url, const std::string &body) {
     case 401: return Failure(0, "unauthorized", "talvod at " + url + " refused the login: " + message, kExitFailed);
     case 403: return Failure(0, "not_permitted", message, kExitFailed);
     case 404: return Failure(0, "not_found", message, kExitFailed);
+    case 409: return Failure(0, "conflict", message, kExitFailed);
     default:
         return Failure(0, "service_failed", "talvod answered " + std::to_string(status) + ": " + message, kExitFailed);
     }
@@ -62,6 +63,14 @@ ServiceAnswer ServiceClient::Get(const std::string &path, const std::map<std::st
         url += separator + name + "=" + UrlEscape(value);
         separator = '&';
     }
+    return Request(url, nullptr);
+}
+
+ServiceAnswer ServiceClient::Post(const std::string &path, const std::string &body) const {
+    return Request(base_url_ + path, &body);
+}
+
+ServiceAnswer ServiceClient::Request(const std::string &url, const std::string *post_body) const {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) throw Failure(0, "failed", "cannot start an HTTP request", kExitFailed);
     ServiceAnswer answer;
@@ -76,6 +85,13 @@ ServiceAnswer ServiceClient::Get(const std::string &path, const std::map<std::st
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+    if (post_body != nullptr) {
+        headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, post_body->c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(post_body->size()));
+    }
     CURLcode result = curl_easy_perform(curl.get());
     if (result != CURLE_OK) {
         throw Failure(0, "service_unreachable",
@@ -88,7 +104,7 @@ ServiceAnswer ServiceClient::Get(const std::string &path, const std::map<std::st
     char *type = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &type);
     if (type != nullptr) answer.content_type = type;
-    if (status != 200) throw Refused(status, base_url_, answer.body);
+    if (status != 200 && status != 201) throw Refused(status, base_url_, answer.body);
     return answer;
 }
 

@@ -1,6 +1,7 @@
 // talvoctl's way to a running talvod, for what only the service knows: its
-// history of events and the availability it computes. Requests are HTTP GETs
-// with the operator's credentials (HTTP Basic), made with libcurl.
+// history of events, the availability it computes and its jobs. Requests are
+// HTTP GETs and POSTs with the operator's credentials (HTTP Basic), made with
+// libcurl.
 #pragma once
 
 #include <map>
@@ -23,10 +24,14 @@ public:
     // refusal of the service becomes a Failure carrying its message: 401 and
     // 403 as refused, 400 as a wrong command line, 404 as not found.
     ServiceAnswer Get(const std::string &path, const std::map<std::string, std::string> &query) const;
+    // POST `body` (JSON) to `path`; a 409 becomes a Failure too.
+    ServiceAnswer Post(const std::string &path, const std::string &body) const;
 
     const std::string &BaseUrl() const { return base_url_; }
 
 private:
+    ServiceAnswer Request(const std::string &url, const std::string *post_body) const;
+
     std::string base_url_;
     std::string user_;
     std::string password_;

@@ -4,6 +4,7 @@
 // receivers reboot and install in real (short) time.
 #include <signal.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
@@ -309,6 +310,61 @@ TEST_F(JobsTest, MalformedRequestsGet400AndCreateNothing) {
         EXPECT_TRUE(Contains(result.body, c.message)) << c.body << ": " << result.body;
     }
     EXPECT_EQ(Api("GET", "/api/v1/jobs").body, "[]\n");
+}
+
+TEST_F(JobsTest, TalvoctlCreatesListsShowsAndChangesJobs) {
+    ReceiverConfig a = AddReceiver(1), b = AddReceiver(2), c = AddReceiver(3);
+    StartWith({a, b, c});
+    Group("会议室", {a, b});
+    SetClock(Local(0, 1, 0));
+    std::map<std::string, std::string> login{{"TALVOCTL_USER", "admin"}, {"TALVOCTL_PASSWORD", "pelun"}};
+    RunResult created = RunProgram({TALVOCTL_PROGRAM, "jobs", "create", "reboot", "--group", "会议室", "--cron",
+                                    "0 2 * * *", "--window", "02:00-04:00", "--waves", "1,10%,100%", "--stop-after",
+                                    "2"},
+                                   login);
+    ASSERT_EQ(created.status, 0) << created.err;
+    EXPECT_TRUE(Contains(created.err + created.out, "job 1 created: scheduled")) << created.err << created.out;
+    RunResult listed = RunProgram({TALVOCTL_PROGRAM, "jobs", "list"}, login);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, "2030-03-10 02:00:00")) << listed.out;
+
+    SetClock(Local(0, 2, 0));
+    ASSERT_TRUE(WaitOutcome(1, b.mac, "verified")) << ServiceLog();
+    ASSERT_TRUE(WaitState(1, "scheduled"));
+    RunResult shown = RunProgram({TALVOCTL_PROGRAM, "jobs", "show", "1"}, login);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(Contains(shown.out, a.mac) && Contains(shown.out, b.mac) && !Contains(shown.out, c.mac)) << shown.out;
+    EXPECT_TRUE(Contains(shown.err + shown.out, "run 1: 2 verified; next run 2030-03-11 02:00:00"))
+        << shown.err << shown.out;
+
+    EXPECT_EQ(RunProgram({TALVOCTL_PROGRAM, "jobs", "pause", "1"}, login).status, 0);
+    SetClock(Local(1, 2, 0));
+    Idle();
+    EXPECT_EQ(Number(Job(1).get(), "run"), 1) << "a paused job begins no run";
+    EXPECT_EQ(RunProgram({TALVOCTL_PROGRAM, "jobs", "resume", "1"}, login).status, 0);
+    ASSERT_TRUE(Eventually([&] { return Number(Job(1).get(), "run") == 2; }));
+    ASSERT_TRUE(WaitState(1, "scheduled"));
+    EXPECT_EQ(RunProgram({TALVOCTL_PROGRAM, "jobs", "cancel", "1"}, login).status, 0);
+    RunResult again = RunProgram({TALVOCTL_PROGRAM, "jobs", "cancel", "1"}, login);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(Contains(again.err, "is cancelled already")) << again.err;
+
+    RunResult bad = RunProgram({TALVOCTL_PROGRAM, "jobs", "create", "reboot", "--all", "--cron", "0 2 * *"}, login);
+    EXPECT_EQ(bad.status, 2) << "a malformed job is a wrong command line";
+    EXPECT_TRUE(Contains(bad.err, "five fields")) << bad.err;
+
+    // The audit trail names who created and changed the job, and its runs.
+    std::vector<std::string> actions;
+    for (const JsonPtr &event : EventsOf("", "action")) {
+        if (Text(event.get(), "operator") == "admin") actions.push_back(Text(event.get(), "action"));
+    }
+    for (const char *action : {"job.create", "job.start", "job.run", "job.pause", "job.resume", "job.cancel"}) {
+        EXPECT_NE(std::find(actions.begin(), actions.end(), action), actions.end()) << action;
+    }
+    HttpResult metrics = Api("GET", "/metrics");
+    EXPECT_TRUE(Contains(metrics.body, "talvo_job_devices{job=\"1\",operation=\"reboot\",outcome=\"verified\"} 2"))
+        << metrics.body;
+    EXPECT_TRUE(Contains(metrics.body, "talvo_jobs{state=\"cancelled\"} 1")) << metrics.body;
 }
 
 } // namespace
