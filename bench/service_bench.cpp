@@ -207,18 +207,7 @@ void Latency(Client &client, const char *what, const std::string &url, int times
 }
 
 pid_t StartService(const std::string &folder) {
-    std::vector<std::string> args{TALVOD_PROGRAM, "--data", folder, "--metrics-listen", "127.0.0.1:9187"};
-    std::vector<char *> argv;
-    for (std::string &arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/talvod.log").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    posix_spawn(&pid, TALVOD_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return korvel::bench::SpawnLogged({TALVOD_PROGRAM, "--data", folder, "--metrics-listen", "127.0.0.1:9187"}, folder + "/talvod.log");
 }
 
 } // namespace

@@ -20,6 +20,10 @@ void WriteDeviceStore(const std::vector<talvo_sim::ReceiverConfig> &fleet);
 // thousand receivers needs thousands of sockets.
 void RaiseOpenFileLimit();
 
+// Starts `args[0]` with the arguments after it, its standard error written
+// to `log_file`; its process id, or -1 when it could not be started.
+pid_t SpawnLogged(const std::vector<std::string> &args, const std::string &log_file);
+
 class SimulatorProcess {
 public:
     // Starts the program with `arguments` (after the program name).

@@ -252,22 +252,7 @@ TEST_F(JobsTest, RightsToCreateAndToRun) {
 
     // By run time admin has become an ordinary user: the job is not run.
     ASSERT_EQ(StopService(), 0);
-    {
-        JsonPtr store(cJSON_CreateObject(), cJSON_Delete);
-        cJSON_AddNumberToObject(store.get(), "Account_Num", 2);
-        cJSON *accounts = cJSON_AddArrayToObject(store.get(), "Accounts");
-        for (const auto &[name, secret, kind] : {std::tuple<std::string, std::string, int>{"admin", "pelun", 2},
-                                                 std::tuple<std::string, std::string, int>{"root", "rootpw", 0}}) {
-            cJSON *account = cJSON_CreateObject();
-            cJSON_AddStringToObject(account, "User_Name", name.c_str());
-            cJSON_AddStringToObject(account, "User_Pwd", talvo_sim::Md5Hex(secret).c_str());
-            cJSON_AddNumberToObject(account, "User_Type", kind);
-            cJSON_AddItemToArray(accounts, account);
-        }
-        char *text = cJSON_PrintUnformatted(store.get());
-        folder_.Write("AccountInfo.ini", text);
-        cJSON_free(text);
-    }
+    WriteAccounts({{"admin", "pelun", 2}, {"root", "rootpw", 0}});
     StartService();
     SetClock(Local(0, 3, 0));
     ASSERT_TRUE(WaitState(id, "refused")) << ServiceLog();

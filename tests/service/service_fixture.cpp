@@ -155,16 +155,19 @@ void ServiceTest::Manage(const std::vector<talvo_sim::ReceiverConfig> &receivers
 }
 
 void ServiceTest::AddAccount(const std::string &user, const std::string &password, int type) {
+    WriteAccounts({{"admin", "pelun", 0}, {user, password, type}});
+}
+
+void ServiceTest::WriteAccounts(const std::vector<Account> &accounts) {
     JsonPtr store(cJSON_CreateObject(), cJSON_Delete);
-    cJSON_AddNumberToObject(store.get(), "Account_Num", 2);
-    cJSON *accounts = cJSON_AddArrayToObject(store.get(), "Accounts");
-    for (const auto &[name, secret, kind] : {std::tuple<std::string, std::string, int>{"admin", "pelun", 0},
-                                             std::tuple<std::string, std::string, int>{user, password, type}}) {
+    cJSON_AddNumberToObject(store.get(), "Account_Num", static_cast<double>(accounts.size()));
+    cJSON *list = cJSON_AddArrayToObject(store.get(), "Accounts");
+    for (const Account &a : accounts) {
         cJSON *account = cJSON_CreateObject();
-        cJSON_AddStringToObject(account, "User_Name", name.c_str());
-        cJSON_AddStringToObject(account, "User_Pwd", talvo_sim::Md5Hex(secret).c_str());
-        cJSON_AddNumberToObject(account, "User_Type", kind);
-        cJSON_AddItemToArray(accounts, account);
+        cJSON_AddStringToObject(account, "User_Name", a.name.c_str());
+        cJSON_AddStringToObject(account, "User_Pwd", talvo_sim::Md5Hex(a.password).c_str());
+        cJSON_AddNumberToObject(account, "User_Type", a.type);
+        cJSON_AddItemToArray(list, account);
     }
     char *text = cJSON_PrintUnformatted(store.get());
     folder_.Write("AccountInfo.ini", text);

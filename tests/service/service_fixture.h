@@ -82,6 +82,13 @@ protected:
     void Manage(const std::vector<talvo_sim::ReceiverConfig> &receivers);
     // An operator account besides admin (AccountInfo.ini, before the start).
     void AddAccount(const std::string &user, const std::string &password, int type);
+    // Exactly these accounts: name, password, type.
+    struct Account {
+        std::string name;
+        std::string password;
+        int type;
+    };
+    void WriteAccounts(const std::vector<Account> &accounts);
 
     // Starts talvod on the folder and waits until its API answers.
     void StartService(const std::vector<std::string> &extra = {});
