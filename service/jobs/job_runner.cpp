@@ -371,6 +371,11 @@ JobRunner::Change JobRunner::Resume(std::int64_t id, std::string &message) {
         return Change::NotNow;
     }
     job.paused = false;
+    // Cron times missed while paused are skipped, not made up at once.
+    std::int64_t now = clock_.NowMs();
+    if (job.state == kScheduled && job.spec.schedule == ScheduleKind::Cron && job.next_run && *job.next_run < now) {
+        job.next_run = job.spec.NextRunAfter(now);
+    }
     job.dirty = true;
     Save(job);
     Tick();
