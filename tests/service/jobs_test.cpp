@@ -42,6 +42,14 @@ protected:
         SetClock(Local(0, 1, 0));
     }
 
+    // Every service a test started stops cleanly (the sanitizer builds make
+    // a race or a leak a failed stop).
+    void TearDown() override {
+        if (service_ && !service_->Ended()) {
+            EXPECT_EQ(StopService(), 0) << ServiceLog();
+        }
+    }
+
     void SetClock(std::int64_t ms) {
         std::ofstream(folder_.File("clock.new")) << ms << '\n';
         std::rename(folder_.File("clock.new").c_str(), folder_.File("clock").c_str()); // never read half-written
@@ -123,7 +131,6 @@ TEST_F(JobsTest, CronJobFiresAtItsTimesAndNotOtherwise) {
     ASSERT_TRUE(WaitOutcome(id, a.mac, "verified")) << ServiceLog();
     EXPECT_EQ(Reboots(a), 2);
     EXPECT_EQ(Reboots(b), 0) << "the group alone";
-    EXPECT_EQ(StopService(), 0) << ServiceLog();
 }
 
 TEST_F(JobsTest, NothingStartsOutsideTheWindow) {
@@ -297,6 +304,7 @@ TEST_F(JobsTest, MalformedRequestsGet400AndCreateNothing) {
     EXPECT_EQ(Api("GET", "/api/v1/jobs").body, "[]\n");
 }
 
+#ifdef TALVOCTL_PROGRAM
 TEST_F(JobsTest, TalvoctlCreatesListsShowsAndChangesJobs) {
     ReceiverConfig a = AddReceiver(1), b = AddReceiver(2), c = AddReceiver(3);
     StartWith({a, b, c});
@@ -351,6 +359,7 @@ TEST_F(JobsTest, TalvoctlCreatesListsShowsAndChangesJobs) {
         << metrics.body;
     EXPECT_TRUE(Contains(metrics.body, "talvo_jobs{state=\"cancelled\"} 1")) << metrics.body;
 }
+#endif
 
 } // namespace
 } // namespace talvod_test
