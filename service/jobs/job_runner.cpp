@@ -32,6 +32,9 @@ int LastStage(const JobRecord &job) {
     return last;
 }
 
+// Runs may still begin or go on: pausing and cancelling apply.
+bool Active(const JobRecord &job) { return job.state == kScheduled || job.state == kJobRunning; }
+
 std::string JobName(const JobRecord &job) { return "job " + std::to_string(job.id) + " (" + job.spec.operation + ")"; }
 
 std::vector<std::string> Macs(const JobRecord &job) {
@@ -259,9 +262,9 @@ void JobRunner::StartDevice(JobRecord &job, JobDevice &device, std::int64_t now)
 
 void JobRunner::Accepted(std::int64_t id, const std::string &mac, int code) {
     --in_flight_;
-    auto found = jobs_.find(id);
-    if (found == jobs_.end()) return;
-    JobRecord &job = found->second;
+    JobRecord *found = Lookup(id);
+    if (found == nullptr) return;
+    JobRecord &job = *found;
     std::int64_t now = clock_.NowMs();
     for (JobDevice &device : job.devices) {
         if (device.mac != mac || device.outcome != kRunning) continue;
@@ -348,11 +351,16 @@ void JobRunner::FinishRun(JobRecord &job, std::int64_t now, const std::string &w
                   clean ? "ok" : stopped ? "stopped" : "incomplete");
 }
 
-JobRunner::Change JobRunner::Pause(std::int64_t id, std::string &message) {
+JobRecord *JobRunner::Lookup(std::int64_t id) {
     auto found = jobs_.find(id);
-    if (found == jobs_.end()) return Change::NotFound;
-    JobRecord &job = found->second;
-    if (job.state != kScheduled && job.state != kJobRunning) {
+    return found == jobs_.end() ? nullptr : &found->second;
+}
+
+JobRunner::Change JobRunner::Pause(std::int64_t id, std::string &message) {
+    JobRecord *found = Lookup(id);
+    if (found == nullptr) return Change::NotFound;
+    JobRecord &job = *found;
+    if (!Active(job)) {
         message = "job " + std::to_string(id) + " is " + job.state + "; only scheduled or running jobs pause";
         return Change::NotNow;
     }
@@ -363,9 +371,9 @@ JobRunner::Change JobRunner::Pause(std::int64_t id, std::string &message) {
 }
 
 JobRunner::Change JobRunner::Resume(std::int64_t id, std::string &message) {
-    auto found = jobs_.find(id);
-    if (found == jobs_.end()) return Change::NotFound;
-    JobRecord &job = found->second;
+    JobRecord *found = Lookup(id);
+    if (found == nullptr) return Change::NotFound;
+    JobRecord &job = *found;
     if (!job.paused) {
         message = "job " + std::to_string(id) + " is not paused";
         return Change::NotNow;
@@ -383,10 +391,10 @@ JobRunner::Change JobRunner::Resume(std::int64_t id, std::string &message) {
 }
 
 JobRunner::Change JobRunner::Cancel(std::int64_t id, const Operator &by, std::string &message) {
-    auto found = jobs_.find(id);
-    if (found == jobs_.end()) return Change::NotFound;
-    JobRecord &job = found->second;
-    if (job.state != kScheduled && job.state != kJobRunning) {
+    JobRecord *found = Lookup(id);
+    if (found == nullptr) return Change::NotFound;
+    JobRecord &job = *found;
+    if (!Active(job)) {
         message = "job " + std::to_string(id) + " is " + job.state + " already";
         return Change::NotNow;
     }

@@ -55,6 +55,7 @@ public:
     std::string Metrics() const;
 
 private:
+    JobRecord *Lookup(std::int64_t id);
     void Step(JobRecord &job, std::int64_t now);
     void MaybeBegin(JobRecord &job, std::int64_t now);
     std::vector<std::string> ResolveTarget(const JobRecord &job) const;
