@@ -76,6 +76,21 @@ protected:
         return outcomes;
     }
 
+    // The receiver takes the reboot command (the TCP one answers "Success")
+    // but does not reboot.
+    void RebootIgnoredBy(const ReceiverConfig &r) {
+        fleet_.InjectFault(r.mac, "reboot", {talvo_sim::FaultType::ErrCode, 1});
+        fleet_.InjectFault(r.mac, "dev_reboot", {talvo_sim::FaultType::ErrCode, 1});
+        fleet_.InjectFault(r.mac, "DeviceReboot", {talvo_sim::FaultType::ResultText, 0, "Success"});
+    }
+
+    // How many TCP reboot commands the receiver received.
+    int TcpReboots(const ReceiverConfig &r) const {
+        int count = 0;
+        for (const auto &request : fleet_.Requests(r.mac)) count += request.protocol == "tcp";
+        return count;
+    }
+
     bool WaitState(std::int64_t id, const std::string &state) const {
         return Eventually([&] { return Text(Job(id).get(), "state") == state; });
     }
@@ -152,18 +167,10 @@ TEST_F(JobsTest, NothingStartsOutsideTheWindow) {
 TEST_F(JobsTest, StagedRebootStopsWhenTheFirstStageDoesNotComeBack) {
     ReceiverConfig a = AddReceiver(1), b = AddReceiver(2), c = AddReceiver(3);
     StartWith({a, b, c});
-    // A takes the reboot command (the TCP one answers "Success") but does not reboot.
-    fleet_.InjectFault(a.mac, "reboot", {talvo_sim::FaultType::ErrCode, 1});
-    fleet_.InjectFault(a.mac, "dev_reboot", {talvo_sim::FaultType::ErrCode, 1});
-    fleet_.InjectFault(a.mac, "DeviceReboot", {talvo_sim::FaultType::ResultText, 0, "Success"});
+    RebootIgnoredBy(a);
     std::int64_t id = Create(R"({"operation":"reboot","macs":[")" + a.mac + R"(",")" + b.mac + R"(",")" + c.mac +
                              R"("],"waves":"1,100%","stop_after":0,"verify_timeout_s":60})");
-    ASSERT_TRUE(Eventually([&] {
-        for (const auto &request : fleet_.Requests(a.mac)) {
-            if (request.protocol == "tcp") return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(Eventually([&] { return TcpReboots(a) == 1; }));
     Idle();
     EXPECT_EQ(Outcomes(id)[a.mac], "running") << "still waiting for it within its time";
     SetClock(Local(0, 1, 2)); // past the 60 s
@@ -183,6 +190,22 @@ TEST_F(JobsTest, StagedRebootStopsWhenTheFirstStageDoesNotComeBack) {
             EXPECT_NE(request.protocol, "tcp") << r.mac;
         }
     }
+}
+
+TEST_F(JobsTest, NoTwoJobsOnOneDeviceAtOnce) {
+    ReceiverConfig a = AddReceiver(1);
+    StartWith({a});
+    RebootIgnoredBy(a); // its verification stays open until the clock passes its time-out
+    std::int64_t first = Create(R"({"operation":"reboot","all":true,"verify_timeout_s":60})");
+    ASSERT_TRUE(Eventually([&] { return TcpReboots(a) == 1; }));
+    std::int64_t second = Create(R"({"operation":"reboot","all":true,"verify_timeout_s":60})");
+    Idle();
+    EXPECT_EQ(Outcomes(second)[a.mac], "queued") << "waits for the first job's verification";
+    EXPECT_EQ(TcpReboots(a), 1);
+    SetClock(Local(0, 1, 2));
+    ASSERT_TRUE(WaitOutcome(first, a.mac, "failed"));
+    ASSERT_TRUE(Eventually([&] { return TcpReboots(a) == 2; })) << "then the second job's turn";
+    EXPECT_EQ(Outcomes(second)[a.mac], "running");
 }
 
 TEST_F(JobsTest, UpgradeIsVerifiedByTheExpectedVersion) {
