@@ -49,6 +49,7 @@ std::string CheckTarget(ApiServices &services, const JobSpec &spec, std::vector<
 // The file against every model of the target as it is now.
 std::string CheckFile(const JobSpec &spec, const std::vector<const LiveDevice *> &devices) {
     if (!spec.Rule().file) return "";
+    if (std::string missing = FileMissing(spec.file); !missing.empty()) return missing;
     std::set<std::string> models;
     for (const LiveDevice *device : devices) models.insert(FieldUtf8(device->info.Device_Type));
     if (spec.operation != "startup-image" && spec.operation != "standby-image" && models.size() > 1) {

@@ -53,11 +53,16 @@ int RunOnDevice(const JobSpec &spec, const std::string &mac) {
     return login == 0 ? LoggedIn(spec, mac.c_str()) : login;
 }
 
-std::string FileProblem(const JobSpec &spec, const std::string &model) {
+std::string FileMissing(const std::string &path) {
     struct stat status {};
-    if (stat(spec.file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return "the file " + spec.file + " is missing or no regular file";
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return "the file " + path + " is missing or no regular file";
     }
+    return "";
+}
+
+std::string FileProblem(const JobSpec &spec, const std::string &model) {
+    if (std::string missing = FileMissing(spec.file); !missing.empty()) return missing;
     std::string name = FileName(spec.file);
     if (spec.operation == "startup-image" || spec.operation == "standby-image") {
         bool jpg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;

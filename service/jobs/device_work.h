@@ -19,6 +19,9 @@ struct JobFile {
 // 0 when the library accepted the command, or its error code.
 int RunOnDevice(const JobSpec &spec, const std::string &mac);
 
+// "the file ... is missing or no regular file", or "" when it is one.
+std::string FileMissing(const std::string &path);
+
 // Why `path` cannot be sent to devices of `model` by this operation, or ""
 // when it can: it must be a readable regular file, named as the model's
 // product information names its firmware, kernel or file-system image, or
