@@ -5,7 +5,10 @@
 #include <cjson/cJSON.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/command.h"
 #include "common/failure.h"
