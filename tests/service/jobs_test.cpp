@@ -270,23 +270,26 @@ TEST_F(JobsTest, KilledServiceContinuesTheJobWithoutRepeatingFinishedDevices) {
 
 TEST_F(JobsTest, RightsToCreateAndToRun) {
     ReceiverConfig a = AddReceiver(1);
-    AddAccount("viewer", "look1234", 2);
+    WriteAccounts({{"admin", "pelun", 0}, {"ops", "ops12345", 1}, {"viewer", "look1234", 2}});
     StartWith({a});
     const std::string body = R"({"operation":"reboot","all":true,"at":"2030-03-10T03:00"})";
     HttpResult refused = Api("POST", "/api/v1/jobs", body, "viewer", "look1234");
     EXPECT_EQ(refused.status, 403) << refused.body;
-    std::int64_t id = Create(body);
+    std::int64_t by_admin = Create(body);
+    std::int64_t by_ops = Create(body, "ops", "ops12345");
     EXPECT_EQ(Api("GET", "/api/v1/jobs", "", "viewer", "look1234").status, 200);
-    EXPECT_EQ(Api("GET", "/api/v1/jobs/" + std::to_string(id), "", "viewer", "look1234").status, 200);
-    EXPECT_EQ(Api("POST", "/api/v1/jobs/" + std::to_string(id) + "/cancel", "", "viewer", "look1234").status, 403);
+    EXPECT_EQ(Api("GET", "/api/v1/jobs/" + std::to_string(by_admin), "", "viewer", "look1234").status, 200);
+    EXPECT_EQ(Api("POST", "/api/v1/jobs/" + std::to_string(by_admin) + "/cancel", "", "viewer", "look1234").status,
+              403);
 
-    // By run time admin has become an ordinary user: the job is not run.
+    // By run time admin has become an ordinary user and ops is gone: neither job runs.
     ASSERT_EQ(StopService(), 0);
     WriteAccounts({{"admin", "pelun", 2}, {"root", "rootpw", 0}});
     StartService();
     SetClock(Local(0, 3, 0));
-    ASSERT_TRUE(WaitState(id, "refused")) << ServiceLog();
-    EXPECT_EQ(Text(Job(id).get(), "reason"), "the account admin that created it is no longer an administrator");
+    ASSERT_TRUE(WaitState(by_admin, "refused") && WaitState(by_ops, "refused")) << ServiceLog();
+    EXPECT_EQ(Text(Job(by_admin).get(), "reason"), "the account admin that created it is no longer an administrator");
+    EXPECT_EQ(Text(Job(by_ops).get(), "reason"), "the account ops that created it no longer exists");
     EXPECT_EQ(Reboots(a), 0);
 }
 
