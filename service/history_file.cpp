@@ -1,9 +1,13 @@
 #include "history_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -20,8 +24,20 @@ void Configure(Database &db) {
     db.Exec("PRAGMA foreign_keys = ON");
 }
 
+// The history holds the receivers' passwords of password-change jobs and the
+// operators' actions: only the service's user may read it. SQLite gives its
+// -wal and -shm files the mode of the database file.
+void KeepPrivate(const std::string &path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return; // the open that follows reports why
+    if (fchmod(fd, 0600) != 0) Log("cannot make " + path + " private: " + std::strerror(errno));
+    close(fd);
+    for (const char *suffix : {"-wal", "-shm"}) chmod((path + suffix).c_str(), 0600);
+}
+
 // Opens, checks and migrates; throws DbError or NewerSchema.
 std::unique_ptr<Database> OpenChecked(const std::string &path) {
+    KeepPrivate(path);
     std::unique_ptr<Database> db = Database::Open(path, true);
     std::string verdict;
     {

@@ -73,6 +73,14 @@ protected:
     }
 };
 
+// AddressSanitizer holds freed memory back (its quarantine, 256 MB by
+// default), so the flood's freed pieces count towards the peak there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFreedHeldBackKilobytes = 256 * 1024;
+#else
+constexpr long kFreedHeldBackKilobytes = 0;
+#endif
+
 TEST_F(HostileReceiversTest, EveryCallReturnsWithinItsTimeOutAndMemoryStaysBounded) {
     AllReady();
     struct Outcome {
@@ -103,7 +111,7 @@ TEST_F(HostileReceiversTest, EveryCallReturnsWithinItsTimeOutAndMemoryStaysBound
         // The time-out, plus the connect and a loaded machine's slack.
         EXPECT_LT(outcomes[i].took, path.timeout + std::chrono::seconds(5)) << what << ": " << outcomes[i].took.count();
     }
-    EXPECT_LT(grown, 100 * 1024) << "peak memory grew by " << grown << " KB";
+    EXPECT_LT(grown, 100 * 1024 + kFreedHeldBackKilobytes) << "peak memory grew by " << grown << " KB";
 
     // Nothing is left broken: the kept-alive handles and sessions serve the
     // next call once the receivers answer normally.

@@ -2,6 +2,7 @@
 // schema migrates, retention keeps what availability needs, and a damaged
 // or foreign file is moved aside for a new one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -52,6 +53,33 @@ protected:
     std::string Path() const { return folder_.File(kHistoryFileName); }
     korvel::testing::TempDir folder_;
 };
+
+mode_t ModeOf(const std::string &path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+// The history keeps receivers' passwords of jobs: a new file and one found
+// readable by others both end up the service user's alone, WAL included.
+TEST_F(HistoryTest, TheFilesAreTheOwnersAlone) {
+    for (bool existed_open : {false, true}) {
+        std::filesystem::remove_all(Path());
+        if (existed_open) {
+            { HistoryWriter make(Path()); }
+            chmod(Path().c_str(), 0644);
+        }
+        mode_t old_mask = umask(022);
+        {
+            HistoryWriter writer(Path());
+            writer.StartRun(100);
+            ASSERT_TRUE(writer.Commit({DeviceEvent(200, kA, kOnline)}, {}, 300));
+            EXPECT_EQ(ModeOf(Path()), 0600u) << "existed open: " << existed_open;
+            EXPECT_EQ(ModeOf(Path() + "-wal"), 0600u) << "existed open: " << existed_open;
+        }
+        umask(old_mask);
+    }
+}
 
 TEST_F(HistoryTest, EventsAndDevicesReadBackAsWritten) {
     {
