@@ -76,8 +76,12 @@ round() {
     ctl "$@" group add 会议室
     # shellcheck disable=SC2086
     ctl "$@" group move 会议室 $sx
+    # After a reboot the receivers go away a moment after they answer and are
+    # back 300 ms later: the next run must not find them still up and then gone.
     ctl "$@" reboot --group 会议室
+    sleep 1.5
     ctl "$@" reboot --tcp --group 会议室
+    sleep 1.5
     ctl "$@" screen standby ../files/standby.jpg --group 会议室
     ctl "$@" update kernel ../files/uImage-SX.bin --group 会议室
     ctl "$@" config get net "$first_sx" --json
